@@ -1,0 +1,68 @@
+# Build, run and test RIVIZI.
+#
+#   make run    build (Release) and weave the bundled example, console shown in UTF-8
+#   make test   build normally and with sanitizers, run every test in both
+#   make clean  remove both build folders
+#
+# The machines have two cores, so builds and test runs use two jobs.
+
+SHELL := /bin/bash
+.SHELLFLAGS := -eu -o pipefail -c
+
+CMAKE ?= cmake
+JOBS  ?= 2
+
+# Sanitizer settings for the test run of build-asan/. Any report must end
+# the process with a non-zero status so that the test fails:
+# -fno-sanitize-recover=all already makes every UBSan finding fatal, and
+# exitcode=99 keeps a sanitizer exit apart from the program's own statuses
+# (1 is a legitimate warning status). The end-to-end runner also fails a
+# case whenever anything appears on standard error.
+# detect_leaks is decided when the tests run: LeakSanitizer needs ptrace,
+# which some sandboxes forbid (it then aborts with a fatal error of its own
+# instead of checking), so tests/support/lsan-works.sh tries it on a
+# deliberately leaking program first. On the development machines and CI
+# it works and leak checking is on.
+ASAN_BASE  := detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:halt_on_error=1:exitcode=99
+UBSAN_OPTS := halt_on_error=1:print_stacktrace=1:exitcode=99
+
+.PHONY: all build build-asan run test clean
+
+all: build
+
+build:
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build build -j$(JOBS)
+
+build-asan:
+	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRIVIZI_SANITIZE=ON
+	$(CMAKE) --build build-asan -j$(JOBS)
+
+run: build
+	@test -f examples/demo.qev || { echo "examples/demo.qev is missing"; exit 1; }
+	@echo "== ./build/rivizi examples/demo.qev examples/demo.chg build/demo.pav  (console converted from code page 866)"
+	@set +e; \
+	./build/rivizi examples/demo.qev examples/demo.chg build/demo.pav </dev/null | iconv -f cp866 -t utf-8; \
+	status=$${PIPESTATUS[0]}; set -e; \
+	echo "== exit status $$status"; \
+	if [ -f build/demo.pav ]; then \
+	  echo "== the document is build/demo.pav ($$(wc -l <build/demo.pav) lines); its first 40 lines:"; \
+	  head -n 40 build/demo.pav | iconv -f cp866 -t utf-8; \
+	fi; \
+	test "$$status" -le 1
+
+test: build build-asan
+	@lsan=$$(tests/support/lsan-works.sh); \
+	[ "$$lsan" = 1 ] || echo "== LeakSanitizer does not work here: leak checking is off for this run"; \
+	rc=0; \
+	echo "== tests of the normal build (build/)"; \
+	(cd build && ctest --output-on-failure --no-tests=error -j$(JOBS)) || rc=1; \
+	echo "== tests of the sanitizer build (build-asan/)"; \
+	(cd build-asan && \
+	  ASAN_OPTIONS="detect_leaks=$$lsan:$(ASAN_BASE)" UBSAN_OPTIONS="$(UBSAN_OPTS)" \
+	  ctest --output-on-failure --no-tests=error -j$(JOBS)) || rc=1; \
+	if [ $$rc -ne 0 ]; then echo "== make test: FAILED (see above)"; else echo "== make test: both builds passed"; fi; \
+	exit $$rc
+
+clean:
+	rm -rf build build-asan
