@@ -1,0 +1,106 @@
+// Error reports, the severity record and the one exit path.
+#include <cstdlib>
+
+#include "driver/driver.h"
+#include "input/input.h"
+#include "names/names.h"
+#include "phases/phases.h"
+#include "translate/translate.h"
+
+int HISTORY = HIST_CLEAN;
+
+void MARK_WARNING() {
+  if (HISTORY == HIST_CLEAN) HISTORY = HIST_WARNING;
+}
+
+void ERROR() {
+  CONSOLE_TEXT(CHANGING ? ". (файл имзенений " : ". (");
+  CONSOLE_TEXT("Строка.");
+  CONSOLE_NUMBER(LINE);
+  CONSOLE_TEXT(")");
+  CONSOLE_NEWLINE();
+  int L = LOC < LIMIT ? LOC : LIMIT;
+  if (L < 0) L = 0;
+  for (int k = 1; k <= L; ++k) {
+    ASCII_CODE c = BUFFER[k - 1];
+    CONSOLE_BYTE(c == 9 ? ' ' : XCHR[c]);
+  }
+  CONSOLE_NEWLINE();
+  for (int k = 1; k <= L; ++k) CONSOLE_BYTE(' ');
+  for (int k = L + 1; k <= LIMIT; ++k) CONSOLE_BYTE(XCHR[BUFFER[k - 1]]);
+  if (LIMIT >= 0 && BUFFER[LIMIT] == '|') CONSOLE_BYTE(XCHR[static_cast<int>('|')]);
+  CONSOLE_BYTE(' ');
+  HISTORY = HIST_ERROR;
+}
+
+void REPORT_ERROR(const char* message) {
+  if (PHASE_ONE) return;
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT(message);
+  ERROR();
+}
+
+void CAPACITY_EXCEEDED(const char* word) {
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT("! Простите, вместимость ");
+  CONSOLE_TEXT(word);
+  CONSOLE_TEXT(" превышена");
+  ERROR();
+  HISTORY = HIST_FATAL;
+  JUMP_OUT();
+}
+
+
+
+void JUMP_OUT() {
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT("Статистика использования памяти: ");
+  CONSOLE_NUMBER(NAME_PTR);
+  CONSOLE_TEXT(" имён, ");
+  CONSOLE_NUMBER(XREF_PTR);
+  CONSOLE_TEXT(" перекрёстных ссылок, ");
+  CONSOLE_NUMBER(BYTE_PTR[0]);
+  CONSOLE_TEXT("+");
+  CONSOLE_NUMBER(BYTE_PTR[1]);
+  CONSOLE_TEXT(" байтов;");
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT("потребовалось для разбора ");
+  CONSOLE_NUMBER(MAX_SCR_PTR);
+  CONSOLE_TEXT(" кусочков, ");
+  CONSOLE_NUMBER(MAX_TXT_PTR);
+  CONSOLE_TEXT(" текстов, ");
+  CONSOLE_NUMBER(MAX_TOK_PTR);
+  CONSOLE_TEXT(" лексем, ");
+  CONSOLE_NUMBER(MAX_STACK_PTR);
+  CONSOLE_TEXT(" уровней;");
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT("потребовалось для сортировки ");
+  CONSOLE_NUMBER(MAX_SORT_PTR);
+  CONSOLE_TEXT(" уровней.");
+  static const char* const VERDICT[4] = {
+      "(Ошибок не найдено.)",
+      "(Вы видели предупреждение выше?)",
+      "(Простите, но я думаю, нашёл что-то неправильное.)",
+      "(Это была фатальная ошибка, мой друг.)",
+  };
+  if (HISTORY >= HIST_CLEAN && HISTORY <= HIST_FATAL) {
+    CONSOLE_NEWLINE();
+    CONSOLE_TEXT(VERDICT[HISTORY]);
+  }
+  CLOSE_INPUT_FILES();
+  PAV_CLOSE();
+  CONSOLE_NEWLINE();
+  CONSOLE_FLUSH();
+  std::exit(HISTORY);
+}
+
+void FILE_FAILURE(const FILE_NAME& name) {
+  CONSOLE_TEXT("! Не удаётся открыть файл ");
+  FILE_NAME shown = TRANSDOS(name);
+  CONSOLE_BYTES(shown.TEXT, shown.LEN);
+  CONSOLE_NEWLINE();
+  CLOSE_INPUT_FILES();
+  PAV_CLOSE();
+  CONSOLE_FLUSH();
+  std::exit(HIST_IO_FAILURE);
+}

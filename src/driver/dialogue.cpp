@@ -1,0 +1,208 @@
+// Start-up: the file dialogue with its extension rules and existence tests,
+// the creation of the document, and the initial state of every table.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "driver/driver.h"
+#include "input/input.h"
+#include "names/names.h"
+#include "output/output.h"
+#include "phases/phases.h"
+#include "scanner/scanner.h"
+#include "translate/translate.h"
+
+FILE_NAME TQEV_FILE;
+FILE_NAME TCHANGE_FILE;
+FILE_NAME TPAV_FILE;
+bool FCHANGE_FILE = false;
+bool PHASE_THREE = false;
+
+namespace {
+
+void SET_NAME(FILE_NAME& n, const char* s, int len) {
+  if (len > MAX_FILE_NAME) len = MAX_FILE_NAME;
+  std::memcpy(n.TEXT, s, static_cast<size_t>(len));
+  n.LEN = len;
+  n.TEXT[len] = '\0';
+}
+
+void APPEND_NAME(FILE_NAME& n, const char* ext) {
+  for (const char* p = ext; *p != '\0' && n.LEN < MAX_FILE_NAME; ++p) n.TEXT[n.LEN++] = *p;
+  n.TEXT[n.LEN] = '\0';
+}
+
+// One line of standard input: the answer to a prompt.
+void READ_ANSWER(FILE_NAME& n) {
+  CONSOLE_FLUSH();
+  n.LEN = 0;
+  for (;;) {
+    char c;
+    ssize_t got = read(0, &c, 1);
+    if (got <= 0 || c == '\n') break;
+    if (n.LEN < MAX_FILE_NAME) n.TEXT[n.LEN++] = c;
+  }
+  if (n.LEN > 0 && n.TEXT[n.LEN - 1] == '\r') --n.LEN;
+  n.TEXT[n.LEN] = '\0';
+}
+
+char LOWER(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// A name longer than four characters ending in "." and the three letters.
+bool HAS_EXTENSION(const FILE_NAME& n, const char* letters) {
+  if (n.LEN <= 4) return false;
+  const char* e = n.TEXT + n.LEN - 4;
+  return e[0] == '.' && LOWER(e[1]) == letters[0] && LOWER(e[2]) == letters[1] &&
+         LOWER(e[3]) == letters[2];
+}
+
+// A file exists when it is a regular file that can be opened for reading.
+bool FILE_EXISTS(const FILE_NAME& n) {
+  if (n.LEN == 0 || std::strlen(n.TEXT) != static_cast<size_t>(n.LEN)) return false;
+  struct stat st;
+  if (stat(n.TEXT, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  int fd = open(n.TEXT, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+void PRINT_BANNER() {
+  CONSOLE_TEXT("Это RIVIZI, версия 0.9 (русская локализация SKORA, версия 4.4)");
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT("Русская локализация: разработчики RIVIZI");
+  CONSOLE_NEWLINE();
+}
+
+// The document must never be one of the input files under another name.
+bool SAME_FILE(const FILE_NAME& a, const FILE_NAME& b) {
+  struct stat sa, sb;
+  if (stat(a.TEXT, &sa) != 0 || stat(b.TEXT, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+void INIT_TABLES() {
+  INIT_NAME_TABLE();
+  INIT_XREFS();
+  INIT_TOKENS_AND_SCRAPS();
+  MOD_TEXT[0] = ' ';
+  CUR_MODULE = 0;
+  SCANNING_HEX = false;
+  FCYR_SIGN = false;
+  ASM_ALL = false;
+  INIT_OUTPUT();
+  STACK_PTR = 0;
+  MAX_STACK_PTR = 0;
+  MAX_SORT_PTR = 0;
+  INIT_COLLATE();
+  PHASE_ONE = false;
+  PHASE_THREE = false;
+}
+
+void INITIALIZE(int argc, const char* const* argv) {
+  HISTORY = HIST_CLEAN;
+  INIT_CHARACTER_TABLES();
+
+  // Source file.
+  if (argc < 1) {
+    CONSOLE_NEWLINE();
+    CONSOLE_TEXT("Введите имя qev-файла: ");
+    READ_ANSWER(TQEV_FILE);
+    TRANSWIN(TQEV_FILE);
+  } else {
+    SET_NAME(TQEV_FILE, argv[0], static_cast<int>(std::strlen(argv[0])));
+  }
+  if (TQEV_FILE.LEN == 0) {
+    HISTORY = HIST_NO_NAME;
+    JUMP_OUT();
+  }
+  if (!HAS_EXTENSION(TQEV_FILE, "qev")) APPEND_NAME(TQEV_FILE, ".qev");
+  if (!FILE_EXISTS(TQEV_FILE)) {
+    PRINT_BANNER();
+    CONSOLE_TEXT("Файл ");
+    FILE_NAME shown = TRANSDOS(TQEV_FILE);
+    CONSOLE_BYTES(shown.TEXT, shown.LEN);
+    CONSOLE_TEXT(" не существует");
+    CONSOLE_NEWLINE();
+    HISTORY = HIST_NO_FILE;
+    JUMP_OUT();
+  }
+
+  // Change file.
+  FCHANGE_FILE = false;
+  TCHANGE_FILE.LEN = 0;
+  TCHANGE_FILE.TEXT[0] = '\0';
+  if (argc < 2) {
+    CONSOLE_NEWLINE();
+    CONSOLE_TEXT("Введите имя chg-файла: ");
+    READ_ANSWER(TCHANGE_FILE);
+    TRANSWIN(TCHANGE_FILE);
+  } else {
+    SET_NAME(TCHANGE_FILE, argv[1], static_cast<int>(std::strlen(argv[1])));
+  }
+  if (TCHANGE_FILE.LEN > 0) {
+    FCHANGE_FILE = true;
+    if (TCHANGE_FILE.LEN == 3) {
+      if (LOWER(TCHANGE_FILE.TEXT[0]) == 'n' && LOWER(TCHANGE_FILE.TEXT[1]) == 'u' &&
+          LOWER(TCHANGE_FILE.TEXT[2]) == 'l') {
+        FCHANGE_FILE = false;
+        TCHANGE_FILE.LEN = 0;
+        TCHANGE_FILE.TEXT[0] = '\0';
+      }
+    } else if (!HAS_EXTENSION(TCHANGE_FILE, "chg")) {
+      APPEND_NAME(TCHANGE_FILE, ".chg");
+    }
+  }
+  if (FCHANGE_FILE && !FILE_EXISTS(TCHANGE_FILE)) {
+    CONSOLE_TEXT("Файл ");
+    FILE_NAME shown = TRANSDOS(TCHANGE_FILE);
+    CONSOLE_BYTES(shown.TEXT, shown.LEN);
+    CONSOLE_TEXT(" не существует. Обработаю QEV без него.");
+    CONSOLE_NEWLINE();
+    FCHANGE_FILE = false;
+    TCHANGE_FILE.LEN = 0;
+    TCHANGE_FILE.TEXT[0] = '\0';
+    HISTORY = HIST_ERROR;
+  }
+
+  // Output document.
+  if (argc >= 3) {
+    SET_NAME(TPAV_FILE, argv[2], static_cast<int>(std::strlen(argv[2])));
+  } else {
+    const FILE_NAME& from = FCHANGE_FILE ? TCHANGE_FILE : TQEV_FILE;
+    int keep = from.LEN == 3 ? 3 : from.LEN - 4;
+    SET_NAME(TPAV_FILE, from.TEXT, keep);
+  }
+  if (!HAS_EXTENSION(TPAV_FILE, "pav")) APPEND_NAME(TPAV_FILE, ".pav");
+  if (SAME_FILE(TPAV_FILE, TQEV_FILE) || (FCHANGE_FILE && SAME_FILE(TPAV_FILE, TCHANGE_FILE)) ||
+      std::strlen(TPAV_FILE.TEXT) != static_cast<size_t>(TPAV_FILE.LEN) ||
+      !PAV_OPEN(TPAV_FILE)) {
+    FILE_FAILURE(TPAV_FILE);
+  }
+
+  INIT_TABLES();
+  PAV_WRITE("\\input rqevma", 13);
+}
+
+void RUN_RIVIZI(int argc, const char* const* argv) {
+  INITIALIZE(argc, argv);
+  PRINT_BANNER();
+  ENTER_RESERVED_WORDS();
+  PHASE_I();
+  PHASE_II();
+  PHASE_THREE = true;
+  PHASE_III();
+  if (CHANGE_LIMIT != 0) {
+    for (int k = 0; k <= CHANGE_LIMIT; ++k) BUFFER[k] = CHANGE_BUFFER[k];
+    LIMIT = CHANGE_LIMIT;
+    LOC = CHANGE_LIMIT;
+    CHANGING = true;
+    LINE = OTHER_LINE;
+    REPORT_ERROR("! Запись файла изменений не соответствует входному файлу");
+  }
+  JUMP_OUT();
+}

@@ -1,0 +1,47 @@
+// The output document at the byte level, written in large blocks.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/driver.h"
+
+namespace {
+int PAV_FD = -1;
+char PAV_BLOCK[1 << 16];
+int PAV_FILL = 0;
+
+void PAV_DRAIN() {
+  int done = 0;
+  while (done < PAV_FILL) {
+    ssize_t n = write(PAV_FD, PAV_BLOCK + done, static_cast<size_t>(PAV_FILL - done));
+    if (n <= 0) break;
+    done += static_cast<int>(n);
+  }
+  PAV_FILL = 0;
+}
+}  // namespace
+
+bool PAV_OPEN(const FILE_NAME& name) {
+  PAV_FD = open(name.TEXT, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  PAV_FILL = 0;
+  return PAV_FD >= 0;
+}
+
+bool PAV_IS_OPEN() { return PAV_FD >= 0; }
+
+void PAV_WRITE_BYTE(ASCII_CODE c) {
+  if (PAV_FD < 0) return;
+  if (PAV_FILL == static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
+  PAV_BLOCK[PAV_FILL++] = static_cast<char>(c);
+}
+
+void PAV_WRITE(const char* bytes, int len) {
+  for (int i = 0; i < len; ++i) PAV_WRITE_BYTE(static_cast<ASCII_CODE>(bytes[i]));
+}
+
+void PAV_CLOSE() {
+  if (PAV_FD < 0) return;
+  PAV_DRAIN();
+  close(PAV_FD);
+  PAV_FD = -1;
+}

@@ -1,0 +1,105 @@
+// Driver and console: shared types and capacities, the file dialogue, the
+// character tables, the console channel, diagnostics and the one exit path.
+#pragma once
+
+#include <cstdint>
+
+// ---------------------------------------------------------------- types
+using ASCII_CODE = uint8_t;
+using EIGHT_BITS = uint8_t;
+using SIXTEEN_BITS = uint16_t;
+using NAME_POINTER = uint16_t;
+using XREF_NUMBER = uint16_t;
+using TEXT_POINTER = uint16_t;
+
+// ---------------------------------------------------------------- capacities
+constexpr int MAX_BYTES = 45000;     // name characters in each bank
+constexpr int MAX_NAMES = 5000;      // name table entries
+constexpr int MAX_MODULES = 2000;    // module numbers
+constexpr int HASH_SIZE = 353;       // hash chains
+constexpr int BUF_SIZE = 150;        // an input line keeps at most 149 chars
+constexpr int LONGEST_NAME = 400;    // module name characters
+constexpr int LONG_BUF_SIZE = 550;   // last index of the line buffer
+constexpr int LINE_LENGTH = 80;      // output line length
+constexpr int MAX_REFS = 30000;      // cross-reference entries
+constexpr int MAX_TOKS = 30000;      // tokens
+constexpr int MAX_TEXTS = 2000;      // texts
+constexpr int MAX_SCRAPS = 1000;     // scraps
+constexpr int STACK_SIZE = 200;      // output stack levels
+
+// Room after the formal end of a table for the few slots the algorithms are
+// allowed to touch past their capacity checks.
+constexpr int SPARE = 8;
+
+// ---------------------------------------------------------------- history
+constexpr int HIST_CLEAN = 0;
+constexpr int HIST_WARNING = 1;
+constexpr int HIST_ERROR = 2;
+constexpr int HIST_FATAL = 3;
+constexpr int HIST_NO_NAME = 10;
+constexpr int HIST_NO_FILE = 11;
+constexpr int HIST_IO_FAILURE = 12;  // a file could not be opened or created
+
+extern int HISTORY;
+
+// ---------------------------------------------------------------- files
+constexpr int MAX_FILE_NAME = 255;
+
+struct FILE_NAME {
+  int LEN;
+  char TEXT[MAX_FILE_NAME + 1];  // always NUL-terminated after LEN bytes
+};
+
+extern FILE_NAME TQEV_FILE;
+extern FILE_NAME TCHANGE_FILE;
+extern FILE_NAME TPAV_FILE;
+extern bool FCHANGE_FILE;
+extern bool PHASE_THREE;
+
+// ---------------------------------------------------------------- characters
+extern ASCII_CODE XORD[256];
+extern ASCII_CODE XCHR[256];
+
+void INIT_CHARACTER_TABLES();
+void TRANSWIN(FILE_NAME& T);
+FILE_NAME TRANSDOS(const FILE_NAME& T);
+
+// ---------------------------------------------------------------- console
+// Everything the program says goes to standard output.  Texts written in the
+// sources as UTF-8 are turned into code page 866 here; program data (input
+// characters, names, file names) are written as bytes.
+void CONSOLE_TEXT(const char* utf8);   // a message, converted to cp866
+void CONSOLE_BYTES(const char* bytes, int len);  // raw bytes
+void CONSOLE_BYTE(ASCII_CODE c);
+void CONSOLE_NUMBER(long n);
+void CONSOLE_NEWLINE();                // "end the current console line"
+void CONSOLE_FLUSH();
+// Converts UTF-8 text to code page 866 into out (capacity cap); returns the
+// length written.  Unknown characters become '?'.
+int UTF8_TO_CP866(const char* utf8, char* out, int cap);
+
+// ---------------------------------------------------------------- document
+// The output document at the byte level; only the output buffer writes it.
+void PAV_WRITE(const char* bytes, int len);
+void PAV_WRITE_BYTE(ASCII_CODE c);
+bool PAV_IS_OPEN();
+// Creates the document (false when it cannot be created); closes it.
+bool PAV_OPEN(const FILE_NAME& name);
+void PAV_CLOSE();
+
+// ---------------------------------------------------------------- diagnostics
+void ERROR();
+void REPORT_ERROR(const char* message);
+[[noreturn]] void CAPACITY_EXCEEDED(const char* word);
+[[noreturn]] void JUMP_OUT();
+// A file that cannot be opened or created: message, status 12, no statistics.
+[[noreturn]] void FILE_FAILURE(const FILE_NAME& name);
+// Raise HISTORY to a warning if nothing worse has happened.
+void MARK_WARNING();
+
+// ---------------------------------------------------------------- driver
+// Start-up with the given command-line arguments (without the program name).
+void INITIALIZE(int argc, const char* const* argv);
+[[noreturn]] void RUN_RIVIZI(int argc, const char* const* argv);
+// Resets every table to its start-up state (also used by tests).
+void INIT_TABLES();

@@ -1,0 +1,50 @@
+// Source input: the line reader and the merge of the source with the change
+// file into one stream of lines.
+#pragma once
+
+#include "driver/driver.h"
+
+// ---------------------------------------------------------------- line reader
+// The current line occupies BUFFER[0..LIMIT-1]; the positions from LIMIT up
+// are working space (stop characters, module names being typeset).
+extern ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
+extern int LIMIT;
+extern int LOC;
+
+// An input file read in large blocks.
+struct INPUT_FILE {
+  int FD;           // -1 when closed
+  bool AT_END;      // no further line
+  int POS;          // next unread byte in BLOCK
+  int FILL;         // bytes in BLOCK
+  unsigned char BLOCK[1 << 16];
+};
+
+extern INPUT_FILE QEV_FILE;
+extern INPUT_FILE CHANGE_FILE;
+
+void OPEN_INPUT();
+bool INPUT_LN(INPUT_FILE& f);
+void CLOSE_INPUT_FILES();
+// Opens an input file for reading from its start; false when it cannot.
+bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name);
+
+// ---------------------------------------------------------------- merging
+extern bool CHANGING;
+extern int32_t LINE;
+extern int32_t OTHER_LINE;
+extern int32_t TEMP_LINE;
+extern bool CHANGE_PENDING;
+extern ASCII_CODE CHANGE_BUFFER[BUF_SIZE + 1];
+extern int CHANGE_LIMIT;
+extern bool INPUT_HAS_ENDED;
+extern bool CHANGED_MODULE[MAX_MODULES + 1];
+// While the Pascal text inside a module name is typeset, the collected text
+// is all there is to read: GET_LINE reads nothing and reports the end.
+extern bool INPUT_FROZEN;
+
+void RESET_INPUT();
+void GET_LINE();
+void PRIME_THE_CHANGE_BUFFER();
+void CHECK_CHANGE();
+bool LINES_DONT_MATCH();

@@ -1,0 +1,157 @@
+// The line reader: one physical line at a time from the source or the change
+// file into BUFFER, translated, without trailing blanks, cut when too long,
+// with "@s" lines dropped and the assembler prefix added.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+#include "driver/driver.h"
+#include "input/input.h"
+#include "phases/phases.h"
+#include "scanner/scanner.h"
+
+ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
+int LIMIT = 0;
+int LOC = 0;
+INPUT_FILE QEV_FILE = {-1, true, 0, 0, {}};
+INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, {}};
+
+namespace {
+
+constexpr unsigned char CTRL_Z = 26;
+
+// Refills the block; false at the end of the file.
+bool FILL_BLOCK(INPUT_FILE& f) {
+  if (f.FD < 0) return false;
+  for (;;) {
+    ssize_t n = read(f.FD, f.BLOCK, sizeof f.BLOCK);
+    if (n > 0) {
+      f.POS = 0;
+      f.FILL = static_cast<int>(n);
+      return true;
+    }
+    if (n == 0) return false;
+    // A read error ends the file like its end would.
+    return false;
+  }
+}
+
+// The next byte of the file, or -1 at its end.  A Ctrl-Z ends the file.
+inline int NEXT_BYTE(INPUT_FILE& f) {
+  if (f.POS == f.FILL && !FILL_BLOCK(f)) {
+    f.AT_END = true;
+    return -1;
+  }
+  int c = f.BLOCK[f.POS++];
+  if (c == CTRL_Z) {
+    f.AT_END = true;
+    f.POS = f.FILL = 0;
+    if (f.FD >= 0) {
+      close(f.FD);
+      f.FD = -1;
+    }
+    return -1;
+  }
+  return c;
+}
+
+// Is there a further line?  Looks ahead without consuming.
+bool AT_EOF(INPUT_FILE& f) {
+  if (f.AT_END) return true;
+  if (f.POS == f.FILL && !FILL_BLOCK(f)) {
+    f.AT_END = true;
+    return true;
+  }
+  if (f.BLOCK[f.POS] == CTRL_Z) {
+    NEXT_BYTE(f);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name) {
+  if (f.FD >= 0) close(f.FD);
+  f.FD = open(name.TEXT, O_RDONLY | O_CLOEXEC);
+  f.AT_END = false;
+  f.POS = f.FILL = 0;
+  if (f.FD < 0) {
+    f.AT_END = true;
+    return false;
+  }
+  return true;
+}
+
+void OPEN_INPUT() {
+  if (!OPEN_INPUT_FILE(QEV_FILE, TQEV_FILE)) FILE_FAILURE(TQEV_FILE);
+  if (FCHANGE_FILE) {
+    if (!OPEN_INPUT_FILE(CHANGE_FILE, TCHANGE_FILE)) FILE_FAILURE(TCHANGE_FILE);
+  } else {
+    // No change file: an input that is empty at once.
+    if (CHANGE_FILE.FD >= 0) close(CHANGE_FILE.FD);
+    CHANGE_FILE.FD = -1;
+    CHANGE_FILE.AT_END = true;
+    CHANGE_FILE.POS = CHANGE_FILE.FILL = 0;
+  }
+}
+
+void CLOSE_INPUT_FILES() {
+  for (INPUT_FILE* f : {&QEV_FILE, &CHANGE_FILE}) {
+    if (f->FD >= 0) close(f->FD);
+    f->FD = -1;
+    f->AT_END = true;
+  }
+}
+
+bool INPUT_LN(INPUT_FILE& f) {
+  for (;;) {
+    LIMIT = 0;
+    int FINAL_LIMIT = 0;
+    if (AT_EOF(f)) return false;
+    if (ASM_ALL) {
+      BUFFER[0] = '@';
+      BUFFER[1] = '/';
+      LIMIT = 2;
+    }
+    for (;;) {
+      int c = NEXT_BYTE(f);
+      if (c < 0) break;
+      if (c == '\n') break;
+      if (c == '\r') {
+        // A CR directly before the LF belongs to the line end.
+        if (f.POS < f.FILL || FILL_BLOCK(f)) {
+          if (f.BLOCK[f.POS] == '\n') {
+            ++f.POS;
+            break;
+          }
+        }
+      }
+      ASCII_CODE t = XORD[c];
+      BUFFER[LIMIT++] = t;
+      if (t != ' ') FINAL_LIMIT = LIMIT;
+      if (LIMIT == BUF_SIZE) {
+        // Over-long line: the rest is discarded, 149 characters remain.
+        for (;;) {
+          int d = NEXT_BYTE(f);
+          if (d < 0 || d == '\n') break;
+        }
+        --LIMIT;
+        if (FINAL_LIMIT > LIMIT) FINAL_LIMIT = LIMIT;
+        CONSOLE_NEWLINE();
+        CONSOLE_TEXT("! Строка входного файла слишком длиная");
+        LOC = 0;
+        ERROR();
+        break;
+      }
+    }
+    LIMIT = FINAL_LIMIT;
+    if (FINAL_LIMIT < 2) return true;
+    if (BUFFER[0] == '@' && (BUFFER[1] == 's' || BUFFER[1] == 'S')) continue;
+    if (FINAL_LIMIT < 4) return true;
+    if (BUFFER[2] == '@' && (BUFFER[3] == 's' || BUFFER[3] == 'S')) continue;
+    return true;
+  }
+}

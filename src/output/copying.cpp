@@ -1,0 +1,106 @@
+// Copying of text: the limbo and documentation into the document, and the
+// text of comments into token memory.
+#include "driver/driver.h"
+#include "input/input.h"
+#include "output/output.h"
+#include "scanner/scanner.h"
+#include "translate/translate.h"
+
+void COPY_LIMBO() {
+  for (;;) {
+    if (LOC > LIMIT) {
+      FINISH_LINE();
+      GET_LINE();
+      if (INPUT_HAS_ENDED) return;
+    }
+    BUFFER[LIMIT + 1] = '@';
+    while (BUFFER[LOC] != '@') {
+      OUT_CHAR(BUFFER[LOC]);
+      ++LOC;
+    }
+    if (LOC <= LIMIT) {
+      LOC += 2;
+      ASCII_CODE c = BUFFER[LOC - 1];
+      if (c == ' ' || c == 9 || c == '*') return;
+      if (c != 'z' && c != 'Z') {
+        OUT_CHAR('@');
+        if (c != '@') REPORT_ERROR("! Требуется удваивать @ вне разделов");
+      }
+    }
+  }
+}
+
+EIGHT_BITS COPY_PAV() {
+  for (;;) {
+    if (LOC > LIMIT) {
+      FINISH_LINE();
+      GET_LINE();
+      if (INPUT_HAS_ENDED) return CODE_NEW_MODULE;
+    }
+    BUFFER[LIMIT + 1] = '@';
+    ASCII_CODE c;
+    do {
+      c = BUFFER[LOC++];
+      if (c == '|') return '|';
+      if (c != '@') {
+        OUT_CHAR(c);
+        if (OUT_PTR == 1 && (c == ' ' || c == 9)) OUT_PTR = 0;
+      }
+    } while (c != '@');
+    if (LOC <= LIMIT) {
+      EIGHT_BITS code = CONTROL_CODE(BUFFER[LOC]);
+      ++LOC;
+      return code;
+    }
+  }
+}
+
+namespace {
+// A character of the comment, marked when it could pass for a formatting code.
+void APP_COMMENT_CHAR(ASCII_CODE c) {
+  if (c > 127) APP_GUARDED(FMT_CYR_MARK);
+  APP_GUARDED(c);
+}
+
+EIGHT_BITS CLOSE_COMMENT(EIGHT_BITS BAL) {
+  APP_GUARDED(' ');
+  while (BAL > 0) {
+    APP_GUARDED('}');
+    --BAL;
+  }
+  return 0;
+}
+}  // namespace
+
+EIGHT_BITS COPY_COMMENT(EIGHT_BITS BAL) {
+  for (;;) {
+    if (LOC > LIMIT) {
+      GET_LINE();
+      if (INPUT_HAS_ENDED) {
+        REPORT_ERROR("! Входной файл закончился посреди комментария");
+        LOC = INPUT_FROZEN ? LIMIT + 1 : 1;
+        return CLOSE_COMMENT(BAL);
+      }
+    }
+    ASCII_CODE c = BUFFER[LOC++];
+    if (c == '|') return BAL;
+    APP_COMMENT_CHAR(c);
+    if (c == '@') {
+      ++LOC;
+      if (BUFFER[LOC - 1] != '@') {
+        REPORT_ERROR("! Недопустимое использование @ в комментариях");
+        LOC -= 2;
+        --TOK_PTR;
+        return CLOSE_COMMENT(BAL);
+      }
+    } else if (c == '\\' && BUFFER[LOC] != '@') {
+      APP_COMMENT_CHAR(BUFFER[LOC]);
+      ++LOC;
+    } else if (c == '{') {
+      BAL = static_cast<EIGHT_BITS>(BAL + 1);
+    } else if (c == '}') {
+      BAL = static_cast<EIGHT_BITS>(BAL - 1);
+      if (BAL == 0) return 0;
+    }
+  }
+}
