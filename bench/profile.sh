@@ -35,6 +35,7 @@ if [ -n "$REV" ]; then
   build=$src/prof
 else
   sha=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+  [ -z "$(git -C "$root" status --porcelain -- src CMakeLists.txt 2>/dev/null)" ] || sha=$sha+changes
   src=$root
   build=$root/build-bench-prof
 fi
@@ -57,6 +58,6 @@ for name in "${inputs[@]}"; do
   echo "== $name ($sha): $total instructions, $(awk -v t="$total" -v b="$bytes" \
     'BEGIN { printf "%.1f", t / b }') per input byte"
   callgrind_annotate "$cg" 2>/dev/null | sed -n '/file:function/,$p' | sed -n "3,$((TOP + 2))p" |
-    sed -e "s#$src/##g" -e 's# \[[^]]*\]$##'
+    sed -e "s#$root/##g" -e 's#  build-bench-[^/]*/#  #' -e 's# \[[^]]*\]$##'
   echo
 done
