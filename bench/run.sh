@@ -189,6 +189,12 @@ for name in "${inputs[@]}"; do
   row '  %-8s peak memory under 8 MB:                     %6.2f MB %s' "$name" "${PEAK[$name]}" \
     "$(at_most "${PEAK[$name]}" 7.999)"
 done
+# An optimisation must not change a byte: compare these between reports.
+row ''
+row 'checksums (cksum) of the document and the console of each input:'
+for name in "${inputs[@]}"; do
+  row '  %-8s %s  %s' "$name" "$(cksum < "$name.pav" | cut -d' ' -f1)" "$(cksum < "$name.console" | cut -d' ' -f1)"
+done
 
 # ---------------------------------------------------------------- report
 mkdir -p "$bench/results"
