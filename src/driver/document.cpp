@@ -39,6 +39,16 @@ void PAV_WRITE(const char* bytes, int len) {
   for (int i = 0; i < len; ++i) PAV_WRITE_BYTE(static_cast<ASCII_CODE>(bytes[i]));
 }
 
+void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent) {
+  if (PAV_FD < 0) return;
+  if (PAV_FILL + n + 2 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
+  char* out = PAV_BLOCK + PAV_FILL;
+  for (int k = 0; k < n; ++k) out[k] = static_cast<char>(XCHR[chars[k]]);
+  PAV_FILL += n;
+  if (per_cent) PAV_BLOCK[PAV_FILL++] = static_cast<char>(XCHR[static_cast<int>('%')]);
+  PAV_BLOCK[PAV_FILL++] = '\n';
+}
+
 void PAV_CLOSE() {
   if (PAV_FD < 0) return;
   PAV_DRAIN();

@@ -106,47 +106,70 @@ void CLOSE_INPUT_FILES() {
   }
 }
 
+namespace {
+
+// The rest of an over-long line is read and discarded, up to its line end.
+void DISCARD_REST_OF_LINE(INPUT_FILE& f) {
+  for (;;) {
+    int d = NEXT_BYTE(f);
+    if (d < 0 || d == '\n') return;
+  }
+}
+
+}  // namespace
+
 bool INPUT_LN(INPUT_FILE& f) {
   for (;;) {
     LIMIT = 0;
-    int FINAL_LIMIT = 0;
     if (AT_EOF(f)) return false;
+    int first = 0;  // the "@/" prefix never counts as text of the line
     if (ASM_ALL) {
       BUFFER[0] = '@';
       BUFFER[1] = '/';
       LIMIT = 2;
+      first = 2;
     }
+    bool too_long = false;
     for (;;) {
-      int c = NEXT_BYTE(f);
-      if (c < 0) break;
-      if (c == '\n') break;
-      if (c == '\r') {
-        // A CR directly before the LF belongs to the line end.
-        if (f.POS < f.FILL || FILL_BLOCK(f)) {
-          if (f.BLOCK[f.POS] == '\n') {
-            ++f.POS;
-            break;
-          }
-        }
+      // Plain characters are taken in a tight loop over the block; line
+      // ends, carriage returns and Ctrl-Z take the careful way below.
+      const unsigned char* p = f.BLOCK + f.POS;
+      const unsigned char* e = f.BLOCK + f.FILL;
+      int room = BUF_SIZE - LIMIT;
+      if (e - p > room) e = p + room;
+      while (p < e) {
+        unsigned c = *p;
+        if (c == '\n' || c == '\r' || c == 26) break;
+        BUFFER[LIMIT++] = XORD[c];
+        ++p;
       }
-      ASCII_CODE t = XORD[c];
-      BUFFER[LIMIT++] = t;
-      if (t != ' ') FINAL_LIMIT = LIMIT;
+      f.POS = static_cast<int>(p - f.BLOCK);
       if (LIMIT == BUF_SIZE) {
-        // Over-long line: the rest is discarded, 149 characters remain.
-        for (;;) {
-          int d = NEXT_BYTE(f);
-          if (d < 0 || d == '\n') break;
-        }
-        --LIMIT;
-        if (FINAL_LIMIT > LIMIT) FINAL_LIMIT = LIMIT;
-        CONSOLE_NEWLINE();
-        CONSOLE_TEXT("! Строка входного файла слишком длиная");
-        LOC = 0;
-        ERROR();
+        too_long = true;
         break;
       }
+      int c = NEXT_BYTE(f);
+      if (c < 0 || c == '\n') break;
+      // A CR directly before the LF belongs to the line end.
+      if (c == '\r' && (f.POS < f.FILL || FILL_BLOCK(f)) && f.BLOCK[f.POS] == '\n') {
+        ++f.POS;
+        break;
+      }
+      BUFFER[LIMIT++] = XORD[c];
     }
+    if (too_long) {
+      // Over-long line: the rest is discarded, 149 characters remain.
+      DISCARD_REST_OF_LINE(f);
+      --LIMIT;
+      CONSOLE_NEWLINE();
+      CONSOLE_TEXT("! Строка входного файла слишком длиная");
+      LOC = 0;
+      ERROR();
+    }
+    // Trailing blanks are dropped.
+    int FINAL_LIMIT = LIMIT;
+    while (FINAL_LIMIT > first && BUFFER[FINAL_LIMIT - 1] == ' ') --FINAL_LIMIT;
+    if (FINAL_LIMIT == first) FINAL_LIMIT = 0;
     LIMIT = FINAL_LIMIT;
     if (FINAL_LIMIT < 2) return true;
     if (BUFFER[0] == '@' && (BUFFER[1] == 's' || BUFFER[1] == 'S')) continue;

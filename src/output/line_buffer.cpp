@@ -17,11 +17,6 @@ void INIT_OUTPUT() {
   OUT_BUF[0] = '\\';
 }
 
-void OUT_CHAR(ASCII_CODE ch) {
-  if (OUT_PTR == LINE_LENGTH) BREAK_OUT();
-  OUT_BUF[++OUT_PTR] = ch;
-}
-
 void OUT_STR(const char* s) {
   for (; *s != '\0'; ++s) OUT_CHAR(static_cast<ASCII_CODE>(*s));
 }
@@ -30,9 +25,7 @@ void FLUSH_BUFFER(int B, bool PER_CENT, bool CARRYOVER) {
   int J = B;
   if (!PER_CENT)
     while (J > 0 && OUT_BUF[J] == ' ') --J;
-  for (int k = 1; k <= J; ++k) PAV_WRITE_BYTE(XCHR[OUT_BUF[k]]);
-  if (PER_CENT) PAV_WRITE_BYTE(XCHR[static_cast<int>('%')]);
-  PAV_WRITE_BYTE('\n');
+  PAV_WRITE_LINE(OUT_BUF + 1, J, PER_CENT);
   ++OUT_LINE;
   if (CARRYOVER) {
     // A line broken inside a PaV comment goes on inside the comment.

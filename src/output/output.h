@@ -10,11 +10,14 @@ extern int32_t OUT_LINE;
 extern EIGHT_BITS DIG[5];
 
 void INIT_OUTPUT();
-void OUT_CHAR(ASCII_CODE ch);
+void BREAK_OUT();
+inline void OUT_CHAR(ASCII_CODE ch) {
+  if (OUT_PTR == LINE_LENGTH) BREAK_OUT();
+  OUT_BUF[++OUT_PTR] = ch;
+}
 void OUT_STR(const char* s);  // each character through OUT_CHAR
 void FLUSH_BUFFER(int B, bool PER_CENT, bool CARRYOVER);
 void FINISH_LINE();
-void BREAK_OUT();
 void OUT_MOD(int M);
 void OUT_NAME(int P);
 
