@@ -69,6 +69,20 @@ bool FILE_EXISTS(const FILE_NAME& n) {
   return true;
 }
 
+// "Файл <name> не существует" and the rest of the message.
+void PRINT_MISSING(const FILE_NAME& name, const char* rest) {
+  CONSOLE_TEXT("Файл ");
+  FILE_NAME shown = TRANSDOS(name);
+  CONSOLE_BYTES(shown.TEXT, shown.LEN);
+  CONSOLE_TEXT(rest);
+  CONSOLE_NEWLINE();
+}
+
+void CLEAR_NAME(FILE_NAME& n) {
+  n.LEN = 0;
+  n.TEXT[0] = '\0';
+}
+
 void PRINT_BANNER() {
   CONSOLE_TEXT("Это RIVIZI, версия 0.9 (русская локализация SKORA, версия 4.4)");
   CONSOLE_NEWLINE();
@@ -123,19 +137,14 @@ void INITIALIZE(int argc, const char* const* argv) {
   if (!HAS_EXTENSION(TQEV_FILE, "qev")) APPEND_NAME(TQEV_FILE, ".qev");
   if (!FILE_EXISTS(TQEV_FILE)) {
     PRINT_BANNER();
-    CONSOLE_TEXT("Файл ");
-    FILE_NAME shown = TRANSDOS(TQEV_FILE);
-    CONSOLE_BYTES(shown.TEXT, shown.LEN);
-    CONSOLE_TEXT(" не существует");
-    CONSOLE_NEWLINE();
+    PRINT_MISSING(TQEV_FILE, " не существует");
     HISTORY = HIST_NO_FILE;
     JUMP_OUT();
   }
 
   // Change file.
   FCHANGE_FILE = false;
-  TCHANGE_FILE.LEN = 0;
-  TCHANGE_FILE.TEXT[0] = '\0';
+  CLEAR_NAME(TCHANGE_FILE);
   if (argc < 2) {
     CONSOLE_NEWLINE();
     CONSOLE_TEXT("Введите имя chg-файла: ");
@@ -150,22 +159,16 @@ void INITIALIZE(int argc, const char* const* argv) {
       if (LOWER(TCHANGE_FILE.TEXT[0]) == 'n' && LOWER(TCHANGE_FILE.TEXT[1]) == 'u' &&
           LOWER(TCHANGE_FILE.TEXT[2]) == 'l') {
         FCHANGE_FILE = false;
-        TCHANGE_FILE.LEN = 0;
-        TCHANGE_FILE.TEXT[0] = '\0';
+        CLEAR_NAME(TCHANGE_FILE);
       }
     } else if (!HAS_EXTENSION(TCHANGE_FILE, "chg")) {
       APPEND_NAME(TCHANGE_FILE, ".chg");
     }
   }
   if (FCHANGE_FILE && !FILE_EXISTS(TCHANGE_FILE)) {
-    CONSOLE_TEXT("Файл ");
-    FILE_NAME shown = TRANSDOS(TCHANGE_FILE);
-    CONSOLE_BYTES(shown.TEXT, shown.LEN);
-    CONSOLE_TEXT(" не существует. Обработаю QEV без него.");
-    CONSOLE_NEWLINE();
+    PRINT_MISSING(TCHANGE_FILE, " не существует. Обработаю QEV без него.");
     FCHANGE_FILE = false;
-    TCHANGE_FILE.LEN = 0;
-    TCHANGE_FILE.TEXT[0] = '\0';
+    CLEAR_NAME(TCHANGE_FILE);
     HISTORY = HIST_ERROR;
   }
 

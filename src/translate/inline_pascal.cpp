@@ -27,9 +27,7 @@ void OUTER_PARSE() {
       continue;
     }
     if (TOK_PTR + 7 > MAX_TOKS || TEXT_PTR + 3 > MAX_TEXTS || SCRAP_PTR >= MAX_SCRAPS) {
-      if (SCRAP_PTR > MAX_SCR_PTR) MAX_SCR_PTR = SCRAP_PTR;
-      if (TOK_PTR > MAX_TOK_PTR) MAX_TOK_PTR = TOK_PTR;
-      if (TEXT_PTR > MAX_TXT_PTR) MAX_TXT_PTR = TEXT_PTR;
+      RAISE_HIGH_WATER_MARKS(true);
       CAPACITY_EXCEEDED("лексем/такстов/кусочков");
     }
     APP_STR("\\C{");

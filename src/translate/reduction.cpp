@@ -43,8 +43,7 @@ TEXT_POINTER TRANSLATE() {
       for (int i = LO_PTR + 1; i <= PP + 3; ++i) CAT[i] = 0;
     }
     if (TOK_PTR + 8 > MAX_TOKS || TEXT_PTR + 4 > MAX_TEXTS) {
-      if (TOK_PTR > MAX_TOK_PTR) MAX_TOK_PTR = TOK_PTR;
-      if (TEXT_PTR > MAX_TXT_PTR) MAX_TXT_PTR = TEXT_PTR;
+      RAISE_HIGH_WATER_MARKS(false);
       CAPACITY_EXCEEDED("лексем/текстов");
     }
     if (PP > LO_PTR) break;

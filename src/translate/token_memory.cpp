@@ -40,11 +40,15 @@ void APP_GUARDED(int x) {
   APP(x);
 }
 
+void RAISE_HIGH_WATER_MARKS(bool scraps) {
+  if (scraps && SCRAP_PTR > MAX_SCR_PTR) MAX_SCR_PTR = SCRAP_PTR;
+  if (TOK_PTR > MAX_TOK_PTR) MAX_TOK_PTR = TOK_PTR;
+  if (TEXT_PTR > MAX_TXT_PTR) MAX_TXT_PTR = TEXT_PTR;
+}
+
 void CHECK_SCRAP_ROOM() {
   if (SCRAP_PTR + 4 > MAX_SCRAPS || TOK_PTR + 6 > MAX_TOKS || TEXT_PTR + 4 > MAX_TEXTS) {
-    if (SCRAP_PTR > MAX_SCR_PTR) MAX_SCR_PTR = SCRAP_PTR;
-    if (TOK_PTR > MAX_TOK_PTR) MAX_TOK_PTR = TOK_PTR;
-    if (TEXT_PTR > MAX_TXT_PTR) MAX_TXT_PTR = TEXT_PTR;
+    RAISE_HIGH_WATER_MARKS(true);
     CAPACITY_EXCEEDED("кусочков/лексем/текстов");
   }
 }

@@ -87,6 +87,9 @@ inline void APP_EMPTY_SCRAP(int c) {
 }
 // The room check made before each token is turned into scraps.
 void CHECK_SCRAP_ROOM();
+// Raises the high-water marks of tokens and texts (and of scraps, when
+// asked) to the current values, before a capacity report.
+void RAISE_HIGH_WATER_MARKS(bool scraps);
 
 // ---------------------------------------------------------------- builders
 void PASCAL_PARSE();
