@@ -18,6 +18,15 @@
 //   expected/created        names of further files the run may create
 //   expected/NAME           a document the run must produce, byte for byte
 //
+// The generate and setup scripts also get EXPECTED_DIR, an empty folder
+// outside the work directory. Whatever they write there is added to the
+// expectations after they ran, with the same names as in expected/
+// (console.txt, console.bin, documents, ".utf8" conversion): this is for
+// expectations too large to commit, which the script derives itself. A
+// name may not be given both in expected/ and in EXPECTED_DIR; status and
+// created stay in expected/. A case with a generate or setup script may
+// leave its console expectation to EXPECTED_DIR.
+//
 // Every file whose name ends in ".utf8" is converted from UTF-8 to code
 // page 866 and used without that suffix.
 #include "support/cp866.h"
@@ -495,6 +504,7 @@ class E2E : public testing::TestWithParam<Case> {
 };
 
 struct Expected {
+    bool has_console = false;
     std::string console;
     int status = 0;
     std::map<std::string, std::string> documents;  // work-relative name -> bytes
@@ -502,17 +512,24 @@ struct Expected {
 };
 
 // Reads expected/ of a case; returns false with *problem set on a malformed case.
-bool read_expected(const fs::path& dir, Expected* exp, std::string* problem) {
+// With console_optional (the case has scripts that may write it into
+// EXPECTED_DIR) a missing console expectation is left for later.
+bool read_expected(const fs::path& dir, Expected* exp, std::string* problem, bool console_optional) {
     if (!fs::is_directory(dir)) {
         *problem = "the case has no expected/ folder";
         return false;
     }
     const bool txt = fs::is_regular_file(dir / "console.txt");
     const bool bin = fs::is_regular_file(dir / "console.bin");
-    if (txt == bin) {
+    if (txt && bin) {
         *problem = "expected/ must hold exactly one of console.txt (UTF-8) and console.bin (raw)";
         return false;
     }
+    if (!txt && !bin && !console_optional) {
+        *problem = "expected/ must hold exactly one of console.txt (UTF-8) and console.bin (raw)";
+        return false;
+    }
+    exp->has_console = txt || bin;
     if (txt) {
         auto text = read_file(dir / "console.txt");
         if (!text) {
@@ -525,7 +542,7 @@ bool read_expected(const fs::path& dir, Expected* exp, std::string* problem) {
             *problem = "expected/console.txt: " + std::string(e.what());
             return false;
         }
-    } else {
+    } else if (bin) {
         auto raw = read_file(dir / "console.bin");
         if (!raw) {
             *problem = "cannot read expected/console.bin";
@@ -568,6 +585,65 @@ bool read_expected(const fs::path& dir, Expected* exp, std::string* problem) {
     return true;
 }
 
+// Adds what the case's scripts wrote into EXPECTED_DIR (`dir`) to *exp.
+bool merge_generated_expectations(const fs::path& dir, Expected* exp, std::string* problem) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_directory()) continue;
+        if (!it->is_regular_file()) {
+            *problem = "EXPECTED_DIR holds something that is not a regular file: " + it->path().string();
+            return false;
+        }
+        const fs::path rel = fs::relative(it->path(), dir);
+        const std::string top = rel.parent_path().empty() ? rel.string() : "";
+        if (top == "status" || top == "created") {
+            *problem = "EXPECTED_DIR may not give " + top + " (it stays in expected/)";
+            return false;
+        }
+        if (top == "console.txt" || top == "console.bin") {
+            if (exp->has_console) {
+                *problem = "the console expectation is given twice (expected/ and EXPECTED_DIR)";
+                return false;
+            }
+            auto raw = read_file(it->path());
+            if (!raw) {
+                *problem = "cannot read " + it->path().string();
+                return false;
+            }
+            if (top == "console.txt") {
+                try {
+                    exp->console = utf8_to_cp866(*raw);
+                } catch (const std::invalid_argument& e) {
+                    *problem = "generated console.txt: " + std::string(e.what());
+                    return false;
+                }
+            } else {
+                exp->console = *raw;
+            }
+            exp->has_console = true;
+            continue;
+        }
+        auto bytes = fixture_bytes(it->path(), problem);
+        if (!bytes) return false;
+        const std::string name = (rel.parent_path() / strip_utf8_suffix(rel.filename().string())).generic_string();
+        if (exp->documents.count(name) != 0) {
+            *problem = "the document " + name + " is expected twice (expected/ and EXPECTED_DIR)";
+            return false;
+        }
+        exp->documents[name] = *bytes;
+    }
+    if (ec) {
+        *problem = "cannot list " + dir.string() + ": " + ec.message();
+        return false;
+    }
+    if (!exp->has_console) {
+        *problem = "no console expectation: neither expected/ nor the scripts (EXPECTED_DIR) gave one";
+        return false;
+    }
+    return true;
+}
+
 TEST(E2ECases, BinaryAndCasesArePresent) {
     EXPECT_TRUE(fs::is_regular_file(binary_path())) << "no rivizi binary at " << binary_path();
     EXPECT_TRUE(fs::is_directory(cases_root())) << "no case folder at " << cases_root();
@@ -585,7 +661,8 @@ TEST_P(E2E, Run) {
     }
 
     Expected exp;
-    ASSERT_TRUE(read_expected(c.dir / "expected", &exp, &problem)) << c.dir << ": " << problem;
+    const bool has_scripts = fs::exists(c.dir / "generate") || fs::exists(c.dir / "setup");
+    ASSERT_TRUE(read_expected(c.dir / "expected", &exp, &problem, has_scripts)) << c.dir << ": " << problem;
 
     // Arguments and standard input.
     std::vector<std::string> argv = {binary_path().string()};
@@ -618,8 +695,11 @@ TEST_P(E2E, Run) {
     }
 
     const int timeout = timeout_seconds();
+    const fs::path generated = temp_ / "expected-generated";
+    fs::create_directory(generated);
     auto script_env = current_environment();
     script_env.push_back("CASE_DIR=" + fs::absolute(c.dir).string());
+    script_env.push_back("EXPECTED_DIR=" + generated.string());
     for (const char* script : {"generate", "setup"}) {
         if (!fs::exists(c.dir / script)) continue;
         const RunResult s = run_process({"/bin/bash", fs::absolute(c.dir / script).string()}, work, "",
@@ -628,6 +708,7 @@ TEST_P(E2E, Run) {
             << "the case's " << script << " script " << describe_end(s, timeout) << "\n"
             << clip(s.out) << clip(s.err);
     }
+    ASSERT_TRUE(merge_generated_expectations(generated, &exp, &problem)) << c.dir << ": " << problem;
 
     const Snapshot before = snapshot(work);
     const RunResult r = run_process(argv, work, stdin_path, current_environment(), timeout);
