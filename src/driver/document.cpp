@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "driver/driver.h"
 
 namespace {
@@ -43,7 +45,11 @@ void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent) {
   if (PAV_FD < 0) return;
   if (PAV_FILL + n + 2 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
   char* out = PAV_BLOCK + PAV_FILL;
-  for (int k = 0; k < n; ++k) out[k] = static_cast<char>(XCHR[chars[k]]);
+  if (HAS_CONTROL_CHARACTER(chars, n)) {
+    for (int k = 0; k < n; ++k) out[k] = static_cast<char>(XCHR[chars[k]]);
+  } else {
+    std::memcpy(out, chars, static_cast<size_t>(n));
+  }
   PAV_FILL += n;
   if (per_cent) PAV_BLOCK[PAV_FILL++] = static_cast<char>(XCHR[static_cast<int>('%')]);
   PAV_BLOCK[PAV_FILL++] = '\n';

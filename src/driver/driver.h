@@ -61,6 +61,13 @@ extern ASCII_CODE XORD[256];
 extern ASCII_CODE XCHR[256];
 
 void INIT_CHARACTER_TABLES();
+// True when some byte of s[0..n-1] is one the tables do not leave alone (a
+// control character); false means XORD and XCHR are the identity on s.
+inline bool HAS_CONTROL_CHARACTER(const unsigned char* s, int n) {
+  unsigned char any = 0;  // a byte accumulator lets the loop vectorise
+  for (int k = 0; k < n; ++k) any |= static_cast<unsigned char>((s[k] < 32) | (s[k] == 127));
+  return any != 0;
+}
 void TRANSWIN(FILE_NAME& T);
 FILE_NAME TRANSDOS(const FILE_NAME& T);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <initializer_list>
 
 #include "driver/driver.h"
@@ -137,13 +138,20 @@ bool INPUT_LN(INPUT_FILE& f) {
       const unsigned char* e = f.BLOCK + f.FILL;
       int room = BUF_SIZE - LIMIT;
       if (e - p > room) e = p + room;
-      while (p < e) {
-        unsigned c = *p;
-        if (c == '\n' || c == '\r' || c == 26) break;
-        BUFFER[LIMIT++] = XORD[c];
-        ++p;
+      // The run of plain characters ends at the first LF, CR or Ctrl-Z.
+      for (int special : {int{'\n'}, int{'\r'}, 26}) {
+        const void* hit = std::memchr(p, special, static_cast<size_t>(e - p));
+        if (hit != nullptr) e = static_cast<const unsigned char*>(hit);
       }
-      f.POS = static_cast<int>(p - f.BLOCK);
+      int n = static_cast<int>(e - p);
+      ASCII_CODE* out = BUFFER + LIMIT;
+      if (HAS_CONTROL_CHARACTER(p, n)) {
+        for (int k = 0; k < n; ++k) out[k] = XORD[p[k]];
+      } else {
+        std::memcpy(out, p, static_cast<size_t>(n));
+      }
+      LIMIT += n;
+      f.POS = static_cast<int>(e - f.BLOCK);
       if (LIMIT == BUF_SIZE) {
         too_long = true;
         break;

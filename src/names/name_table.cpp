@@ -28,7 +28,12 @@ void INIT_NAME_TABLE() {
 NAME_POINTER ID_LOOKUP(int T) {
   int L = ID_LOC - ID_FIRST;
   int H = BUFFER[ID_FIRST];
-  for (int I = ID_FIRST + 1; I < ID_LOC; ++I) H = (H + H + BUFFER[I]) % HASH_SIZE;
+  for (int I = ID_FIRST + 1; I < ID_LOC; ++I) {
+    // H is below HASH_SIZE (or 256 at first), so 2H + c is below 3 HASH_SIZE.
+    H = H + H + BUFFER[I];
+    if (H >= HASH_SIZE) H -= HASH_SIZE;
+    if (H >= HASH_SIZE) H -= HASH_SIZE;
+  }
   int P = HASH[H];
   while (P != 0) {
     if (NAME_LENGTH(P) == L && (ILK[P] == T || (T == 0 && ILK[P] > 3))) {

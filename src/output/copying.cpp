@@ -1,5 +1,7 @@
 // Copying of text: the limbo and documentation into the document, and the
 // text of comments into token memory.
+#include <cstring>
+
 #include "driver/driver.h"
 #include "input/input.h"
 #include "output/output.h"
@@ -30,6 +32,15 @@ void COPY_LIMBO() {
   }
 }
 
+namespace {
+// The first "|" or "@" at or after p; the "@" planted after the line stops it.
+const ASCII_CODE* NEXT_STOP(const ASCII_CODE* p) {
+  const ASCII_CODE* at = static_cast<const ASCII_CODE*>(std::memchr(p, '@', static_cast<size_t>(BUFFER + LIMIT + 2 - p)));
+  const void* bar = std::memchr(p, '|', static_cast<size_t>(at - p));
+  return bar != nullptr ? static_cast<const ASCII_CODE*>(bar) : at;
+}
+}  // namespace
+
 EIGHT_BITS COPY_PAV() {
   for (;;) {
     if (LOC > LIMIT) {
@@ -38,15 +49,25 @@ EIGHT_BITS COPY_PAV() {
       if (INPUT_HAS_ENDED) return CODE_NEW_MODULE;
     }
     BUFFER[LIMIT + 1] = '@';
-    ASCII_CODE c;
-    do {
-      c = BUFFER[LOC++];
-      if (c == '|') return '|';
-      if (c != '@') {
-        OUT_CHAR(c);
-        if (OUT_PTR == 1 && (c == ' ' || c == 9)) OUT_PTR = 0;
+    // The text up to the next "|" or "@" goes to the output buffer in runs;
+    // no document line begins with a blank.
+    const ASCII_CODE* p = BUFFER + LOC;
+    const ASCII_CODE* stop = NEXT_STOP(p);
+    while (p < stop) {
+      if (OUT_PTR == 0 && (*p == ' ' || *p == 9)) {
+        ++p;
+      } else if (OUT_PTR == LINE_LENGTH) {
+        BREAK_OUT();
+      } else {
+        int n = static_cast<int>(stop - p);
+        if (n > LINE_LENGTH - OUT_PTR) n = LINE_LENGTH - OUT_PTR;
+        std::memcpy(OUT_BUF + OUT_PTR + 1, p, static_cast<size_t>(n));
+        OUT_PTR += n;
+        p += n;
       }
-    } while (c != '@');
+    }
+    LOC = static_cast<int>(stop - BUFFER) + 1;
+    if (*stop == '|') return '|';
     if (LOC <= LIMIT) {
       EIGHT_BITS code = CONTROL_CODE(BUFFER[LOC]);
       ++LOC;

@@ -1,5 +1,7 @@
 // The token scanner: identifiers, numbers one digit at a time, strings,
 // operators, control codes with their texts, module names and verbatim text.
+#include <cstring>
+
 #include "driver/driver.h"
 #include "input/input.h"
 #include "names/names.h"
@@ -10,10 +12,18 @@ bool FCYR_SIGN;
 
 namespace {
 
-inline bool IS_LETTER(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IS_DIGIT(int c) { return c >= '0' && c <= '9'; }
+constexpr bool IS_LETTER(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IS_DIGIT(int c) { return c >= '0' && c <= '9'; }
 inline bool IS_BLANK(int c) { return c == ' ' || c == 9; }
-inline bool IS_ID_CHAR(int c) { return IS_LETTER(c) || IS_DIGIT(c) || c == '_' || c >= 128; }
+constexpr bool ID_CHAR_RULE(int c) { return IS_LETTER(c) || IS_DIGIT(c) || c == '_' || c >= 128; }
+
+// The characters that may continue an identifier, by code.
+constexpr struct ID_CHARS {
+  bool OK[256];
+  constexpr ID_CHARS() : OK() {
+    for (int c = 0; c < 256; ++c) OK[c] = ID_CHAR_RULE(c);
+  }
+} ID_CHAR;
 
 // Scans a module name after "@<" or "@(" and looks it up.
 void SCAN_MODULE_NAME() {
@@ -90,7 +100,9 @@ EIGHT_BITS GET_NEXT() {
       }
       if (c == CODE_EXPONENT && !FCYR_SIGN) return CODE_EXPONENT;
       ID_FIRST = LOC - 1;
-      while (IS_ID_CHAR(BUFFER[LOC])) ++LOC;
+      const ASCII_CODE* q = BUFFER + LOC;
+      while (ID_CHAR.OK[*q]) ++q;
+      LOC = static_cast<int>(q - BUFFER);
       ID_LOC = LOC;
       FCYR_SIGN = false;
       return CODE_IDENTIFIER;
@@ -230,11 +242,13 @@ EIGHT_BITS SKIP_PAV() {
       if (INPUT_HAS_ENDED) return CODE_NEW_MODULE;
     }
     BUFFER[LIMIT + 1] = '@';
-    int c;
-    do {
-      c = BUFFER[LOC++];
-      if (c == '|') return '|';
-    } while (c != '@');
+    const ASCII_CODE* from = BUFFER + LOC;
+    const ASCII_CODE* p = static_cast<const ASCII_CODE*>(
+        std::memchr(from, '@', static_cast<size_t>(BUFFER + LIMIT + 2 - from)));
+    if (const void* bar = std::memchr(from, '|', static_cast<size_t>(p - from)))
+      p = static_cast<const ASCII_CODE*>(bar);
+    LOC = static_cast<int>(p - BUFFER) + 1;
+    if (*p == '|') return '|';
     if (LOC <= LIMIT) {
       EIGHT_BITS code = CONTROL_CODE(BUFFER[LOC]);
       ++LOC;
