@@ -139,6 +139,28 @@ void OUTPUT_MODULE_NAME(int p) {
   OUT_STR("\\X");
 }
 
+// The characters that follow on the current level, plain or marked, are
+// written at once, just as one GET_OUTPUT after the other would hand them
+// out to be written.
+void WRITE_CHARACTER_RUN() {
+  SIXTEEN_BITS k = CUR_STATE.TOK_FIELD;
+  const SIXTEEN_BITS end = CUR_STATE.END_FIELD;
+  while (k < end) {
+    SIXTEEN_BITS t = TOK_MEM[k];
+    if (t == FMT_CYR_MARK) {
+      if (k + 1 >= end) break;
+      OUT_CHAR(static_cast<ASCII_CODE>(TOK_MEM[k + 1]));
+      k = static_cast<SIXTEEN_BITS>(k + 2);
+    } else if (t < 128) {
+      OUT_CHAR(static_cast<ASCII_CODE>(t));
+      ++k;
+    } else {
+      break;
+    }
+  }
+  CUR_STATE.TOK_FIELD = k;
+}
+
 }  // namespace
 
 void MAKE_OUTPUT() {
@@ -149,6 +171,7 @@ void MAKE_OUTPUT() {
   for (;;) {
     if (FCYR_SIGN) {
       OUT_CHAR(static_cast<ASCII_CODE>(a));
+      WRITE_CHARACTER_RUN();
       a = GET_OUTPUT();
       continue;
     }
@@ -230,6 +253,7 @@ void MAKE_OUTPUT() {
         return;
       default:
         OUT_CHAR(static_cast<ASCII_CODE>(a));
+        WRITE_CHARACTER_RUN();
         break;
     }
     a = GET_OUTPUT();
