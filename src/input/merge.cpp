@@ -175,6 +175,10 @@ void GET_LINE() {
 }
 
 void RESET_INPUT() {
+  // Every pass starts outside assembler text and hexadecimal digits, before
+  // it reads a line of either file.
+  ASM_ALL = false;
+  SCANNING_HEX = false;
   OPEN_INPUT();
   LINE = 0;
   OTHER_LINE = 0;
@@ -185,7 +189,4 @@ void RESET_INPUT() {
   LOC = 1;
   BUFFER[0] = ' ';
   INPUT_HAS_ENDED = false;
-  // Every pass starts outside assembler text and hexadecimal digits.
-  ASM_ALL = false;
-  SCANNING_HEX = false;
 }
