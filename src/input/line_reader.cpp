@@ -165,18 +165,22 @@ bool INPUT_LN(INPUT_FILE& f) {
       }
       BUFFER[LIMIT++] = XORD[c];
     }
+    // Trailing blanks are dropped: the line ends after its last non-blank
+    // character, counted among the 150 stored when it was too long.
+    bool last_kept = false;
     if (too_long) {
       // Over-long line: the rest is discarded, 149 characters remain.
       DISCARD_REST_OF_LINE(f);
       --LIMIT;
+      last_kept = BUFFER[LIMIT] != ' ';
       CONSOLE_NEWLINE();
       CONSOLE_TEXT("! Строка входного файла слишком длиная");
       LOC = 0;
       ERROR();
     }
-    // Trailing blanks are dropped.
     int FINAL_LIMIT = LIMIT;
-    while (FINAL_LIMIT > first && BUFFER[FINAL_LIMIT - 1] == ' ') --FINAL_LIMIT;
+    if (!last_kept)
+      while (FINAL_LIMIT > first && BUFFER[FINAL_LIMIT - 1] == ' ') --FINAL_LIMIT;
     if (FINAL_LIMIT == first) FINAL_LIMIT = 0;
     LIMIT = FINAL_LIMIT;
     if (FINAL_LIMIT < 2) return true;
