@@ -24,9 +24,22 @@ void PAV_DRAIN() {
 }  // namespace
 
 bool PAV_OPEN(const FILE_NAME& name) {
-  PAV_FD = open(name.TEXT, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   PAV_FILL = 0;
-  return PAV_FD >= 0;
+  // The document is a plain file.  Opening without waiting keeps a named
+  // pipe nobody reads from stalling the run; whatever is not a regular file
+  // is refused before anything is truncated.
+  struct stat st;
+  if (stat(name.TEXT, &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  PAV_FD = open(name.TEXT, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (PAV_FD < 0) return false;
+  if (fstat(PAV_FD, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(PAV_FD, 0) != 0) {
+    close(PAV_FD);
+    PAV_FD = -1;
+    return false;
+  }
+  int flags = fcntl(PAV_FD, F_GETFL);
+  if (flags >= 0) fcntl(PAV_FD, F_SETFL, flags & ~O_NONBLOCK);
+  return true;
 }
 
 bool PAV_IS_OPEN() { return PAV_FD >= 0; }
