@@ -146,7 +146,7 @@ TEST_F(DiagnosticsTest, JumpOutPrintsStatisticsAndTheVerdictOfHistory) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.history);
     HISTORY = c.history;
-    const std::string verdict = *c.verdict != '\0' ? "\n" + cp866(c.verdict) : "";
+    const std::string verdict = *c.verdict != '\0' ? std::string("\n").append(cp866(c.verdict)) : std::string();
     EXPECT_EQ(console_of_exit([] { JUMP_OUT(); }, c.history), statistics() + verdict + "\n");
   }
 }

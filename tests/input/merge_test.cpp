@@ -48,7 +48,7 @@ class ChangeMergeTest : public testing::Test {
         GET_LINE();
         if (INPUT_HAS_ENDED) break;
         const std::string text(reinterpret_cast<const char*>(BUFFER), static_cast<size_t>(LIMIT));
-        m.lines.push_back((CHANGING ? "C" : "S") + std::to_string(LINE) + " " + text);
+        m.lines.push_back(std::string(CHANGING ? "C" : "S").append(std::to_string(LINE)).append(" ").append(text));
         if (count_modules && opens_module(text)) ++MODULE_COUNT;
       }
     });

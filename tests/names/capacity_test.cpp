@@ -28,7 +28,7 @@ class NameCapacityTest : public testing::Test {
     PHASE_ONE = false;
     CHANGING = false;
     LINE = 7;
-    console_ = testing::TempDir() + "name_capacity_console.txt";
+    console_ = testing::TempDir() + std::to_string(getpid()) + "_name_capacity_console.txt";
   }
 
   static NAME_POINTER Lookup(std::string_view text) {

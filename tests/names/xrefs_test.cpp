@@ -170,7 +170,7 @@ TEST_F(XrefTest, The30000thEntryIsRecordedAndTheNextIsFatal) {
   EXPECT_EQ(XMEM[30000].NUM_FIELD, 2 + D);
   EXPECT_EQ(XREF_PTR, 30000);
 
-  const std::string console = testing::TempDir() + "xref_capacity_console.txt";
+  const std::string console = testing::TempDir() + std::to_string(getpid()) + "_xref_capacity_console.txt";
   CHANGING = false;
   LINE = 12;
   BUFFER[0] = ' ';

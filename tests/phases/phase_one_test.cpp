@@ -39,9 +39,9 @@ class PhaseOneTest : public testing::Test {
     MODULE_COUNT = 0;
     // Stale marks must be overwritten by the pass.
     std::fill(std::begin(CHANGED_MODULE), std::end(CHANGED_MODULE), true);
-    source_ = testing::TempDir() + "phase_one_source.qev";
-    change_ = testing::TempDir() + "phase_one_source.chg";
-    console_ = testing::TempDir() + "phase_one_console.txt";
+    source_ = testing::TempDir() + std::to_string(getpid()) + "_phase_one_source.qev";
+    change_ = testing::TempDir() + std::to_string(getpid()) + "_phase_one_source.chg";
+    console_ = testing::TempDir() + std::to_string(getpid()) + "_phase_one_console.txt";
   }
 
   void TearDown() override {

@@ -1,5 +1,6 @@
 // The token scanner over real input files: GET_NEXT token by token, module
 // names, and the three skipping routines of the cross-reference pass.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,7 +29,7 @@ class ScannerTest : public testing::Test {
     FCHANGE_FILE = false;
     INPUT_FROZEN = false;
     MODULE_COUNT = 0;
-    path_ = testing::TempDir() + "scanner_source.qev";
+    path_ = testing::TempDir() + std::to_string(getpid()) + "_scanner_source.qev";
   }
 
   void TearDown() override {
