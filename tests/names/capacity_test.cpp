@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "driver/driver.h"
+#include "support/fresh_state.h"
 #include "input/input.h"
 #include "names/names.h"
 #include "phases/phases.h"
@@ -22,10 +23,7 @@ namespace {
 class NameCapacityTest : public testing::Test {
  protected:
   void SetUp() override {
-    INIT_CHARACTER_TABLES();
-    INIT_TABLES();
-    HISTORY = HIST_CLEAN;
-    PHASE_ONE = false;
+    START_FROM_SCRATCH(false);
     CHANGING = false;
     LINE = 7;
     console_ = testing::TempDir() + std::to_string(getpid()) + "_name_capacity_console.txt";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "support/fresh_state.h"
 #include "input/input.h"
 #include "names/names.h"
 #include "phases/phases.h"
@@ -17,11 +18,7 @@ namespace {
 class ModuleNamesTest : public testing::Test {
  protected:
   void SetUp() override {
-    INIT_CHARACTER_TABLES();
-    INIT_TABLES();
-    ENTER_RESERVED_WORDS();
-    HISTORY = HIST_CLEAN;
-    PHASE_ONE = false;
+    START_FROM_SCRATCH(true);
     CHANGING = false;
     LINE = 3;
     BUFFER[0] = ' ';

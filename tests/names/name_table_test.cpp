@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver/driver.h"
+#include "support/fresh_state.h"
 #include "input/input.h"
 #include "names/names.h"
 #include "phases/phases.h"
@@ -16,10 +17,7 @@ namespace {
 class NameTableTest : public testing::Test {
  protected:
   void SetUp() override {
-    INIT_CHARACTER_TABLES();
-    INIT_TABLES();
-    HISTORY = HIST_CLEAN;
-    PHASE_ONE = false;
+    START_FROM_SCRATCH(false);
   }
 
   // Looks up text (bytes) with class t; the text stands at BUFFER[1..].

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "support/fresh_state.h"
 #include "input/input.h"
 #include "names/names.h"
 #include "phases/phases.h"
@@ -28,11 +29,7 @@ constexpr int D = 10240;  // the definition mark
 class PhaseOneTest : public testing::Test {
  protected:
   void SetUp() override {
-    INIT_CHARACTER_TABLES();
-    INIT_TABLES();
-    ENTER_RESERVED_WORDS();
-    HISTORY = HIST_CLEAN;
-    PHASE_ONE = false;
+    START_FROM_SCRATCH(true);
     INPUT_FROZEN = false;
     FCHANGE_FILE = false;
     CHANGE_PENDING = false;

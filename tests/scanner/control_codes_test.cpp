@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "support/fresh_state.h"
 #include "input/input.h"
 #include "names/names.h"
 #include "phases/phases.h"
@@ -45,10 +46,7 @@ const std::map<int, Expect>& Table() {
 class ControlCodeTest : public testing::Test {
  protected:
   void SetUp() override {
-    INIT_CHARACTER_TABLES();
-    INIT_TABLES();
-    HISTORY = HIST_CLEAN;
-    PHASE_ONE = false;
+    START_FROM_SCRATCH(false);
     CHANGING = false;
     LINE = 1;
     BUFFER[0] = ' ';

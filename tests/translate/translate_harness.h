@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "support/fresh_state.h"
 #include "input/input.h"
 #include "names/names.h"
 #include "output/output.h"
@@ -109,11 +110,7 @@ class TranslateTest : public ::testing::Test {
     char tmpl[] = "/tmp/rivizi_translate_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    INIT_CHARACTER_TABLES();
-    INIT_TABLES();
-    ENTER_RESERVED_WORDS();
-    HISTORY = HIST_CLEAN;
-    PHASE_ONE = false;
+    START_FROM_SCRATCH(true);
     PHASE_THREE = false;
     INPUT_FROZEN = false;
     INPUT_HAS_ENDED = false;
