@@ -42,8 +42,6 @@ bool PAV_OPEN(const FILE_NAME& name) {
   return true;
 }
 
-bool PAV_IS_OPEN() { return PAV_FD >= 0; }
-
 void PAV_WRITE_BYTE(ASCII_CODE c) {
   if (PAV_FD < 0) return;
   if (PAV_FILL == static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();

@@ -89,7 +89,6 @@ int UTF8_TO_CP866(const char* utf8, char* out, int cap);
 // The output document at the byte level; only the output buffer writes it.
 void PAV_WRITE(const char* bytes, int len);
 void PAV_WRITE_BYTE(ASCII_CODE c);
-bool PAV_IS_OPEN();
 // One document line: the characters through XCHR, a "%" when asked, the end.
 void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent);
 // Creates the document (false when it cannot be created); closes it.

@@ -33,10 +33,7 @@ class ModuleNamesTest : public testing::Test {
   static NAME_POINTER Full(std::string_view text) { return MOD_LOOKUP(Put(text)); }
   static NAME_POINTER Prefix(std::string_view text) { return PREFIX_LOOKUP(Put(text)); }
 
-  static std::string Text(int p) {
-    return std::string(reinterpret_cast<const char*>(NAME_BYTES(p)),
-                       static_cast<size_t>(NAME_LENGTH(p)));
-  }
+  static std::string Text(int p) { return NAME_TEXT(p); }
 
   static void InOrder(int p, std::vector<std::string>& out) {
     if (p == 0) return;
@@ -53,11 +50,7 @@ class ModuleNamesTest : public testing::Test {
   // Console output of f, with the report location of an empty line 3.
   template <class F>
   static std::string Console(F f) {
-    CONSOLE_FLUSH();
-    testing::internal::CaptureStdout();
-    f();
-    CONSOLE_FLUSH();
-    return testing::internal::GetCapturedStdout();
+    return CONSOLE_OF(f);
   }
   static std::string Report(const char* message) {
     return utf8_to_cp866(std::string("\n") + message + ". (Строка.3)\n\n ");

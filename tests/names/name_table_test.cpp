@@ -21,19 +21,9 @@ class NameTableTest : public testing::Test {
   }
 
   // Looks up text (bytes) with class t; the text stands at BUFFER[1..].
-  static NAME_POINTER Lookup(std::string_view text, int t) {
-    BUFFER[0] = ' ';
-    for (size_t i = 0; i < text.size(); ++i) BUFFER[1 + i] = static_cast<ASCII_CODE>(text[i]);
-    ID_FIRST = 1;
-    ID_LOC = 1 + static_cast<int>(text.size());
-    BUFFER[ID_LOC] = ' ';
-    return ID_LOOKUP(t);
-  }
+  static NAME_POINTER Lookup(std::string_view text, int t) { return LOOKUP_TEXT(text, t); }
 
-  static std::string Text(int p) {
-    return std::string(reinterpret_cast<const char*>(NAME_BYTES(p)),
-                       static_cast<size_t>(NAME_LENGTH(p)));
-  }
+  static std::string Text(int p) { return NAME_TEXT(p); }
 
   static std::string Printed(int p) {
     CONSOLE_FLUSH();

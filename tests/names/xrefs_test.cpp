@@ -30,14 +30,7 @@ class XrefTest : public testing::Test {
     MODULE_COUNT = 0;
   }
 
-  static NAME_POINTER Lookup(std::string_view text, int t) {
-    BUFFER[0] = ' ';
-    for (size_t i = 0; i < text.size(); ++i) BUFFER[1 + i] = static_cast<ASCII_CODE>(text[i]);
-    ID_FIRST = 1;
-    ID_LOC = 1 + static_cast<int>(text.size());
-    BUFFER[ID_LOC] = ' ';
-    return ID_LOOKUP(t);
-  }
+  static NAME_POINTER Lookup(std::string_view text, int t) { return LOOKUP_TEXT(text, t); }
 
   static NAME_POINTER Module(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) MOD_TEXT[1 + i] = static_cast<ASCII_CODE>(text[i]);

@@ -89,11 +89,7 @@ class ScannerTest : public testing::Test {
 
   template <class F>
   static std::string Console(F f) {
-    CONSOLE_FLUSH();
-    testing::internal::CaptureStdout();
-    f();
-    CONSOLE_FLUSH();
-    return testing::internal::GetCapturedStdout();
+    return CONSOLE_OF(f);
   }
 
   static int Count(const std::string& hay, const std::string& needle) {

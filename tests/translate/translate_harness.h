@@ -91,7 +91,7 @@ inline const char* cat_name(int c) {
 // is an empty one (translation 0).
 inline std::string dump_scrap(int i) {
   std::string s = cat_name(CAT[i]);
-  if (TRANS[i] != 0) s += ":" + dump_text(TRANS[i]);
+  if (TRANS[i] != 0) s.append(":").append(dump_text(TRANS[i]));
   return s;
 }
 
