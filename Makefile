@@ -26,7 +26,7 @@ JOBS  ?= 2
 ASAN_BASE  := detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:halt_on_error=1:exitcode=99
 UBSAN_OPTS := halt_on_error=1:print_stacktrace=1:exitcode=99
 
-.PHONY: all build build-asan run test clean
+.PHONY: all build build-asan run test tools clean
 
 all: build
 
@@ -51,7 +51,7 @@ run: build
 	fi; \
 	test "$$status" -le 1
 
-test: build build-asan
+test: tools build build-asan
 	@lsan=$$(tests/support/lsan-works.sh); \
 	[ "$$lsan" = 1 ] || echo "== LeakSanitizer does not work here: leak checking is off for this run"; \
 	rc=0; \
@@ -63,6 +63,11 @@ test: build build-asan
 	  ctest --output-on-failure --no-tests=error -j$(JOBS)) || rc=1; \
 	if [ $$rc -ne 0 ]; then echo "== make test: FAILED (see above)"; else echo "== make test: both builds passed"; fi; \
 	exit $$rc
+
+# Tools some tests need (Chromium, groff, dpkg-dev, wine, mingw-w64), installed
+# when this machine allows it; tests without their tool report SKIPPED.
+tools:
+	@tests/support/ensure-tools.sh
 
 clean:
 	rm -rf build build-asan

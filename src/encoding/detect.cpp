@@ -1,0 +1,109 @@
+// Guessing a file's encoding from all of its bytes, block by block.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "encoding/encoding.h"
+
+namespace encoding {
+namespace {
+constexpr uint8_t kBom[3] = {0xEF, 0xBB, 0xBF};
+constexpr uint8_t kCtrlZ = 26;
+}  // namespace
+
+void EncodingDetector::feed(const uint8_t* data, size_t size) {
+  const uint8_t* p = data;
+  const uint8_t* end = data + size;
+  // The first three bytes decide about the byte-order mark.
+  while (!started_ && p < end) {
+    head_[head_size_++] = *p++;
+    if (head_[head_size_ - 1] != kBom[head_size_ - 1] || head_size_ == 3) {
+      started_ = true;
+      bom_ = head_size_ == 3 && head_[2] == kBom[2];
+      if (!bom_) scan(head_, head_ + head_size_);
+    }
+  }
+  if (p < end) scan(p, end);
+}
+
+void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
+  if (ended_ || !valid_) return;
+  // A character cut by the end of the previous block is finished first.
+  while (pending_size_ > 0 && p < end) {
+    pending_[pending_size_++] = *p++;
+    char32_t cp;
+    int n = decode_utf8(pending_, pending_ + pending_size_, cp);
+    if (n < 0) {
+      valid_ = false;
+      return;
+    }
+    if (n > 0) {
+      pending_size_ = 0;
+      if (is_cp866_non_ascii(cp)) cp866_char_ = true;
+    }
+  }
+  while (p < end) {
+    // Runs of ASCII go eight bytes at a time.
+    while (end - p >= 8) {
+      uint64_t word = 0;
+      for (int k = 0; k < 8; ++k) word |= static_cast<uint64_t>(p[k]) << (8 * k);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      // A Ctrl-Z among them ends the text.
+      bool ctrl_z = false;
+      for (int k = 0; k < 8; ++k) ctrl_z |= p[k] == kCtrlZ;
+      if (ctrl_z) break;
+      p += 8;
+    }
+    if (p == end) break;
+    if (*p == kCtrlZ) {
+      ended_ = true;
+      return;
+    }
+    char32_t cp;
+    int n = decode_utf8(p, end, cp);
+    if (n < 0) {
+      valid_ = false;
+      return;
+    }
+    if (n == 0) {
+      while (p < end) pending_[pending_size_++] = *p++;
+      return;
+    }
+    if (cp >= 0x80 && is_cp866_non_ascii(cp)) cp866_char_ = true;
+    p += n;
+  }
+}
+
+Encoding EncodingDetector::result() {
+  if (!started_) {
+    // Fewer than three bytes, all of them a beginning of the mark.
+    started_ = true;
+    scan(head_, head_ + head_size_);
+  }
+  if (bom_) return Encoding::utf8;
+  if (pending_size_ > 0 && !ended_) valid_ = false;
+  return valid_ && cp866_char_ ? Encoding::utf8 : Encoding::cp866;
+}
+
+DetectedEncoding detect_file_encoding(const char* path) {
+  DetectedEncoding out;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  EncodingDetector detector;
+  static thread_local uint8_t block[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, block, sizeof block);
+    if (n < 0) {
+      close(fd);
+      return out;
+    }
+    if (n == 0) break;
+    detector.feed(block, static_cast<size_t>(n));
+  }
+  close(fd);
+  out.encoding = detector.result();
+  out.bom = detector.has_bom();
+  out.readable = true;
+  return out;
+}
+
+}  // namespace encoding

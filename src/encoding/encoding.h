@@ -1,0 +1,98 @@
+// The encoding layer: code page 866 and UTF-8, the guess of a file's
+// encoding, and the console's encoding from the locale.  The program works
+// in code page 866 inside; these helpers convert at its boundaries (reading
+// a file, writing the console, writing a document) and nowhere else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace encoding {
+
+enum class Encoding { cp866, utf8 };
+
+// "866" or "utf-8".
+const char* encoding_name(Encoding e);
+// Parses an option value: "866", "cp866", "ibm866", "utf-8", "utf8" in any
+// case.  False when the text names neither.
+bool parse_encoding_name(std::string_view text, Encoding& out);
+
+// ---------------------------------------------------------------- code page 866
+// The character a byte stands for in code page 866 (bytes below 128 are ASCII).
+char32_t cp866_to_unicode(uint8_t byte);
+// The byte of code page 866 for a character, or -1 when the code page does
+// not have it.
+int unicode_to_cp866(char32_t cp);
+// True for a character outside ASCII that code page 866 has.
+inline bool is_cp866_non_ascii(char32_t cp) { return cp >= 0x80 && unicode_to_cp866(cp) >= 0; }
+
+// The UTF-8 form of each byte of code page 866: up to three bytes, and the
+// count.  A table, so that converting a line is one lookup per character.
+struct Utf8Form {
+  uint8_t length;
+  char bytes[3];
+};
+const Utf8Form& cp866_utf8_form(uint8_t byte);
+
+// Whole strings, for tests and the small texts of the console.
+std::string cp866_to_utf8(std::string_view bytes);
+// Characters code page 866 does not have, and bytes that are not UTF-8,
+// become '?'.
+std::string utf8_to_cp866(std::string_view utf8);
+
+// ---------------------------------------------------------------- UTF-8
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// Decodes one character from [p, end).  Returns the number of bytes it
+// takes: 1..4 with cp set; 0 when the bytes so far are a valid but
+// incomplete start (more input is needed); -1 with cp = kInvalid when the
+// first byte cannot start a character or a byte of the sequence does not
+// belong to it (then one byte is consumed).  Overlong forms, surrogates and
+// values past U+10FFFF are invalid.
+int decode_utf8(const uint8_t* p, const uint8_t* end, char32_t& cp);
+// Writes the UTF-8 form of cp into out (room for 4); returns its length.
+int encode_utf8(char32_t cp, char* out);
+
+// ---------------------------------------------------------------- guessing
+// The encoding of a text seen block by block, with memory that does not
+// grow: UTF-8 when it begins with the byte-order mark, or when all its bytes
+// form UTF-8 and at least one of the characters is a non-ASCII character of
+// code page 866; code page 866 otherwise.  A Ctrl-Z (byte 26) ends the text
+// as it ends the reading of a source.
+class EncodingDetector {
+ public:
+  void feed(const uint8_t* data, size_t size);
+  // Ends the text: an unfinished character at the end makes it not UTF-8.
+  Encoding result();
+  bool has_bom() const { return bom_; }
+
+ private:
+  bool started_ = false;    // the first bytes have been looked at
+  bool bom_ = false;
+  bool valid_ = true;       // no byte so far breaks UTF-8
+  bool ended_ = false;      // a Ctrl-Z was seen
+  bool cp866_char_ = false; // a non-ASCII character of code page 866 was seen
+  uint8_t pending_[4] = {};
+  int pending_size_ = 0;     // bytes of a character cut by the block end
+  uint8_t head_[3] = {};
+  int head_size_ = 0;        // the first bytes, for the byte-order mark
+  void scan(const uint8_t* p, const uint8_t* end);
+};
+
+struct DetectedEncoding {
+  Encoding encoding = Encoding::cp866;
+  bool bom = false;        // the file begins with the byte-order mark
+  bool readable = false;   // false when the file could not be read
+};
+// Reads the whole file once, in blocks.
+DetectedEncoding detect_file_encoding(const char* path);
+
+// ---------------------------------------------------------------- console
+// UTF-8 when the character set of the user's locale (LC_ALL, LC_CTYPE,
+// LANG) is UTF-8, code page 866 otherwise.  The C library's own locale is
+// left as the C locale.
+Encoding console_encoding_from_locale();
+
+}  // namespace encoding
