@@ -96,8 +96,7 @@ void JUMP_OUT() {
 
 void FILE_FAILURE(const FILE_NAME& name) {
   CONSOLE_TEXT("! Не удаётся открыть файл ");
-  FILE_NAME shown = TRANSDOS(name);
-  CONSOLE_BYTES(shown.TEXT, shown.LEN);
+  CONSOLE_FILE_NAME(name);
   CONSOLE_NEWLINE();
   CLOSE_INPUT_FILES();
   PAV_CLOSE();

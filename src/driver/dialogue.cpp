@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "encoding/encoding.h"
 #include "input/input.h"
 #include "names/names.h"
 #include "output/output.h"
@@ -19,6 +20,11 @@ FILE_NAME TCHANGE_FILE;
 FILE_NAME TPAV_FILE;
 bool FCHANGE_FILE = false;
 bool PHASE_THREE = false;
+int FORCED_QEV_ENCODING = ENC_GUESS;
+int FORCED_CHANGE_ENCODING = ENC_GUESS;
+bool QEV_IN_UTF8 = false;
+bool CHANGE_IN_UTF8 = false;
+bool PAV_IN_UTF8 = false;
 
 namespace {
 
@@ -72,8 +78,7 @@ bool FILE_EXISTS(const FILE_NAME& n) {
 // "Файл <name> не существует" and the rest of the message.
 void PRINT_MISSING(const FILE_NAME& name, const char* rest) {
   CONSOLE_TEXT("Файл ");
-  FILE_NAME shown = TRANSDOS(name);
-  CONSOLE_BYTES(shown.TEXT, shown.LEN);
+  CONSOLE_FILE_NAME(name);
   CONSOLE_TEXT(rest);
   CONSOLE_NEWLINE();
 }
@@ -88,6 +93,19 @@ void PRINT_BANNER() {
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("Русская локализация: разработчики RIVIZI");
   CONSOLE_NEWLINE();
+}
+
+// Is the file UTF-8?  As forced, or guessed from all of its bytes.
+bool READ_AS_UTF8(const FILE_NAME& n, int forced) {
+  if (forced != ENC_GUESS) return forced == ENC_UTF8;
+  return encoding::detect_file_encoding(n.TEXT).encoding == encoding::Encoding::utf8;
+}
+
+// A name typed at the console: in code page 866 it is converted to the
+// file system's 1251; a UTF-8 console types names as the file system has them.
+void TYPED_NAME(FILE_NAME& n) {
+  READ_ANSWER(n);
+  if (!CONSOLE_IN_UTF8) TRANSWIN(n);
 }
 
 // The document must never be one of the input files under another name.
@@ -125,8 +143,7 @@ void INITIALIZE(int argc, const char* const* argv) {
   if (argc < 1) {
     CONSOLE_NEWLINE();
     CONSOLE_TEXT("Введите имя qev-файла: ");
-    READ_ANSWER(TQEV_FILE);
-    TRANSWIN(TQEV_FILE);
+    TYPED_NAME(TQEV_FILE);
   } else {
     SET_NAME(TQEV_FILE, argv[0], static_cast<int>(std::strlen(argv[0])));
   }
@@ -148,8 +165,7 @@ void INITIALIZE(int argc, const char* const* argv) {
   if (argc < 2) {
     CONSOLE_NEWLINE();
     CONSOLE_TEXT("Введите имя chg-файла: ");
-    READ_ANSWER(TCHANGE_FILE);
-    TRANSWIN(TCHANGE_FILE);
+    TYPED_NAME(TCHANGE_FILE);
   } else {
     SET_NAME(TCHANGE_FILE, argv[1], static_cast<int>(std::strlen(argv[1])));
   }
@@ -171,6 +187,10 @@ void INITIALIZE(int argc, const char* const* argv) {
     CLEAR_NAME(TCHANGE_FILE);
     HISTORY = HIST_ERROR;
   }
+
+  QEV_IN_UTF8 = READ_AS_UTF8(TQEV_FILE, FORCED_QEV_ENCODING);
+  CHANGE_IN_UTF8 = FCHANGE_FILE && READ_AS_UTF8(TCHANGE_FILE, FORCED_CHANGE_ENCODING);
+  PAV_IN_UTF8 = QEV_IN_UTF8;
 
   // Output document.
   if (argc >= 3) {

@@ -1,4 +1,6 @@
-// The output document at the byte level, written in large blocks.
+// The output document at the byte level, written in large blocks.  A UTF-8
+// document gets the UTF-8 form of each character here, where its bytes are
+// written; everything before works in code page 866.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +8,7 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "encoding/encoding.h"
 
 namespace {
 int PAV_FD = -1;
@@ -44,7 +47,12 @@ bool PAV_OPEN(const FILE_NAME& name) {
 
 void PAV_WRITE_BYTE(ASCII_CODE c) {
   if (PAV_FD < 0) return;
-  if (PAV_FILL == static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
+  if (PAV_FILL + 3 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
+  if (PAV_IN_UTF8 && c >= 0x80) {
+    const encoding::Utf8Form& form = encoding::cp866_utf8_form(c);
+    for (int k = 0; k < form.length; ++k) PAV_BLOCK[PAV_FILL++] = form.bytes[k];
+    return;
+  }
   PAV_BLOCK[PAV_FILL++] = static_cast<char>(c);
 }
 
@@ -54,9 +62,22 @@ void PAV_WRITE(const char* bytes, int len) {
 
 void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent) {
   if (PAV_FD < 0) return;
-  if (PAV_FILL + n + 2 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
+  // Room for the line in its longest form, the "%" and the line end.
+  if (PAV_FILL + 3 * n + 2 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
   char* out = PAV_BLOCK + PAV_FILL;
-  if (HAS_CONTROL_CHARACTER(chars, n)) {
+  if (PAV_IN_UTF8) {
+    char* o = out;
+    for (int k = 0; k < n; ++k) {
+      ASCII_CODE c = XCHR[chars[k]];
+      if (c < 0x80) {
+        *o++ = static_cast<char>(c);
+      } else {
+        const encoding::Utf8Form& form = encoding::cp866_utf8_form(c);
+        for (int j = 0; j < form.length; ++j) *o++ = form.bytes[j];
+      }
+    }
+    n = static_cast<int>(o - out);
+  } else if (HAS_CONTROL_CHARACTER(chars, n)) {
     for (int k = 0; k < n; ++k) out[k] = static_cast<char>(XCHR[chars[k]]);
   } else {
     std::memcpy(out, chars, static_cast<size_t>(n));

@@ -56,6 +56,21 @@ extern FILE_NAME TPAV_FILE;
 extern bool FCHANGE_FILE;
 extern bool PHASE_THREE;
 
+// ---------------------------------------------------------------- encodings
+// Inside, the program works in code page 866.  Each input file is read as
+// UTF-8 or as code page 866, decided once at start-up from its bytes unless
+// an option forces it; the document is written in the source's encoding;
+// the console speaks UTF-8 or code page 866 as the locale says.
+constexpr int ENC_GUESS = -1;  // values of the forcing options
+constexpr int ENC_CP866 = 0;
+constexpr int ENC_UTF8 = 1;
+extern int FORCED_QEV_ENCODING;
+extern int FORCED_CHANGE_ENCODING;
+extern bool QEV_IN_UTF8;
+extern bool CHANGE_IN_UTF8;
+extern bool PAV_IN_UTF8;
+extern bool CONSOLE_IN_UTF8;
+
 // ---------------------------------------------------------------- characters
 extern ASCII_CODE XORD[256];
 extern ASCII_CODE XCHR[256];
@@ -72,18 +87,17 @@ void TRANSWIN(FILE_NAME& T);
 FILE_NAME TRANSDOS(const FILE_NAME& T);
 
 // ---------------------------------------------------------------- console
-// Everything the program says goes to standard output.  Texts written in the
-// sources as UTF-8 are turned into code page 866 here; program data (input
-// characters, names, file names) are written as bytes.
-void CONSOLE_TEXT(const char* utf8);   // a message, converted to cp866
-void CONSOLE_BYTES(const char* bytes, int len);  // raw bytes
-void CONSOLE_BYTE(ASCII_CODE c);
+// Everything the program says goes to standard output, in the console's
+// encoding: texts written in the sources as UTF-8, characters of the
+// program's own code page 866 (input lines, names), and file names, which
+// are shown as the file system has them (in code page 866 mode converted
+// from the file system's 1251 to 866).
+void CONSOLE_TEXT(const char* utf8);   // a message written in the sources
+void CONSOLE_BYTE(ASCII_CODE c);       // a character of code page 866
+void CONSOLE_FILE_NAME(const FILE_NAME& name);
 void CONSOLE_NUMBER(long n);
 void CONSOLE_NEWLINE();                // "end the current console line"
 void CONSOLE_FLUSH();
-// Converts UTF-8 text to code page 866 into out (capacity cap); returns the
-// length written.  Unknown characters become '?'.
-int UTF8_TO_CP866(const char* utf8, char* out, int cap);
 
 // ---------------------------------------------------------------- document
 // The output document at the byte level; only the output buffer writes it.

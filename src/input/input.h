@@ -17,6 +17,7 @@ struct INPUT_FILE {
   bool AT_END;      // no further line
   int POS;          // next unread byte in BLOCK
   int FILL;         // bytes in BLOCK
+  bool UTF8;        // the file is UTF-8: its characters become code page 866
   unsigned char BLOCK[1 << 16];
 };
 
@@ -27,7 +28,8 @@ void OPEN_INPUT();
 bool INPUT_LN(INPUT_FILE& f);
 void CLOSE_INPUT_FILES();
 // Opens an input file for reading from its start; false when it cannot.
-bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name);
+// A UTF-8 file's byte-order mark is passed over.
+bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8);
 
 // ---------------------------------------------------------------- merging
 extern bool CHANGING;

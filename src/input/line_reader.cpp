@@ -1,6 +1,9 @@
 // The line reader: one physical line at a time from the source or the change
 // file into BUFFER, translated, without trailing blanks, cut when too long,
-// with "@s" lines dropped and the assembler prefix added.
+// with "@s" lines dropped and the assembler prefix added.  A UTF-8 file's
+// characters are turned into code page 866 here, so that everything after
+// the reader counts, compares and sorts characters; a character the code
+// page lacks stands as "?" and is reported.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <initializer_list>
 
 #include "driver/driver.h"
+#include "encoding/encoding.h"
 #include "input/input.h"
 #include "phases/phases.h"
 #include "scanner/scanner.h"
@@ -16,8 +20,8 @@
 ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
 int LIMIT = 0;
 int LOC = 0;
-INPUT_FILE QEV_FILE = {-1, true, 0, 0, {}};
-INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, {}};
+INPUT_FILE QEV_FILE = {-1, true, 0, 0, false, {}};
+INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, false, {}};
 
 namespace {
 
@@ -74,22 +78,33 @@ bool AT_EOF(INPUT_FILE& f) {
 
 }  // namespace
 
-bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name) {
+bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8) {
   if (f.FD >= 0) close(f.FD);
   f.FD = open(name.TEXT, O_RDONLY | O_CLOEXEC);
   f.AT_END = false;
   f.POS = f.FILL = 0;
+  f.UTF8 = utf8;
   if (f.FD < 0) {
     f.AT_END = true;
     return false;
+  }
+  if (utf8 && FILL_BLOCK(f)) {
+    // A short first read cannot split the mark: a file begins with it
+    // whole or not at all, and the first block holds it either way.
+    while (f.FILL < 3) {
+      ssize_t n = read(f.FD, f.BLOCK + f.FILL, sizeof f.BLOCK - static_cast<size_t>(f.FILL));
+      if (n <= 0) break;
+      f.FILL += static_cast<int>(n);
+    }
+    if (f.FILL >= 3 && f.BLOCK[0] == 0xEF && f.BLOCK[1] == 0xBB && f.BLOCK[2] == 0xBF) f.POS = 3;
   }
   return true;
 }
 
 void OPEN_INPUT() {
-  if (!OPEN_INPUT_FILE(QEV_FILE, TQEV_FILE)) FILE_FAILURE(TQEV_FILE);
+  if (!OPEN_INPUT_FILE(QEV_FILE, TQEV_FILE, QEV_IN_UTF8)) FILE_FAILURE(TQEV_FILE);
   if (FCHANGE_FILE) {
-    if (!OPEN_INPUT_FILE(CHANGE_FILE, TCHANGE_FILE)) FILE_FAILURE(TCHANGE_FILE);
+    if (!OPEN_INPUT_FILE(CHANGE_FILE, TCHANGE_FILE, CHANGE_IN_UTF8)) FILE_FAILURE(TCHANGE_FILE);
   } else {
     // No change file: an input that is empty at once.
     if (CHANGE_FILE.FD >= 0) close(CHANGE_FILE.FD);
@@ -117,6 +132,99 @@ void DISCARD_REST_OF_LINE(INPUT_FILE& f) {
   }
 }
 
+// Characters of a UTF-8 line that could not be taken as they are: where
+// they stand in BUFFER and why, reported once the line is complete.
+constexpr int NOT_IN_CP866 = 1;  // a character code page 866 does not have
+constexpr int NOT_UTF8 = 2;      // a byte that is no part of a UTF-8 character
+int FAULT_POS[BUF_SIZE + 1];
+int FAULT_KIND[BUF_SIZE + 1];
+int FAULT_COUNT = 0;
+
+// Moves the unread bytes to the front of the block and reads more after
+// them; false when the file has no more.
+bool KEEP_TAIL_AND_FILL(INPUT_FILE& f) {
+  if (f.FD < 0) return false;
+  int tail = f.FILL - f.POS;
+  std::memmove(f.BLOCK, f.BLOCK + f.POS, static_cast<size_t>(tail));
+  f.POS = 0;
+  f.FILL = tail;
+  ssize_t n = read(f.FD, f.BLOCK + tail, sizeof f.BLOCK - static_cast<size_t>(tail));
+  if (n <= 0) return false;
+  f.FILL += static_cast<int>(n);
+  return true;
+}
+
+void STORE_FAULT(int kind) {
+  FAULT_POS[FAULT_COUNT] = LIMIT;
+  FAULT_KIND[FAULT_COUNT] = kind;
+  ++FAULT_COUNT;
+  BUFFER[LIMIT++] = '?';
+}
+
+// Reads the characters of a UTF-8 line into BUFFER from LIMIT on, up to its
+// line end (left unread) or until BUFFER holds BUF_SIZE characters.
+void READ_UTF8_CHARACTERS(INPUT_FILE& f) {
+  while (LIMIT < BUF_SIZE) {
+    if (f.POS == f.FILL && !FILL_BLOCK(f)) return;
+    const unsigned char* p = f.BLOCK + f.POS;
+    const unsigned char* const end = f.BLOCK + f.FILL;
+    ASCII_CODE* out = BUFFER + LIMIT;
+    ASCII_CODE* const out_end = BUFFER + BUF_SIZE;
+    // Plain ASCII and the Russian letters take the quick way.
+    while (p < end && out < out_end) {
+      unsigned c = *p;
+      if (c < 0x80) {
+        if (c == '\n' || c == '\r' || c == 26) break;
+        *out++ = XORD[c];
+        ++p;
+      } else if ((c == 0xD0 || c == 0xD1) && p + 1 < end && (p[1] & 0xC0) == 0x80) {
+        unsigned cp = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+        if (cp >= 0x410 && cp <= 0x43F) *out++ = static_cast<ASCII_CODE>(cp - 0x410 + 0x80);
+        else if (cp >= 0x440 && cp <= 0x44F) *out++ = static_cast<ASCII_CODE>(cp - 0x440 + 0xE0);
+        else break;
+        p += 2;
+      } else {
+        break;
+      }
+    }
+    LIMIT = static_cast<int>(out - BUFFER);
+    f.POS = static_cast<int>(p - f.BLOCK);
+    if (LIMIT == BUF_SIZE || p == end) continue;
+    unsigned c = *p;
+    if (c == '\n' || c == '\r' || c == 26) return;
+    // Any other character, the careful way.
+    char32_t cp;
+    int n = encoding::decode_utf8(p, end, cp);
+    if (n == 0) {
+      if (KEEP_TAIL_AND_FILL(f)) continue;
+      n = -1;  // the file ends inside a character
+    }
+    if (n < 0) {
+      ++f.POS;
+      STORE_FAULT(NOT_UTF8);
+      continue;
+    }
+    f.POS += n;
+    int b = encoding::unicode_to_cp866(cp);
+    if (b < 0) STORE_FAULT(NOT_IN_CP866);
+    else BUFFER[LIMIT++] = XORD[b];
+  }
+}
+
+// Reports the characters of the line just read that stand as "?".
+void REPORT_FAULTS() {
+  ASCII_CODE after = BUFFER[LIMIT];
+  BUFFER[LIMIT] = ' ';
+  for (int k = 0; k < FAULT_COUNT; ++k) {
+    if (FAULT_POS[k] >= LIMIT) break;  // cut off with an over-long line
+    LOC = FAULT_POS[k] + 1;
+    REPORT_ERROR(FAULT_KIND[k] == NOT_IN_CP866 ? "! Символа нет в кодовой странице 866"
+                                               : "! Неверный байт UTF-8");
+  }
+  BUFFER[LIMIT] = after;
+  FAULT_COUNT = 0;
+}
+
 }  // namespace
 
 bool INPUT_LN(INPUT_FILE& f) {
@@ -131,7 +239,23 @@ bool INPUT_LN(INPUT_FILE& f) {
       first = 2;
     }
     bool too_long = false;
+    FAULT_COUNT = 0;
     for (;;) {
+      if (f.UTF8) {
+        READ_UTF8_CHARACTERS(f);
+        if (LIMIT == BUF_SIZE) {
+          too_long = true;
+          break;
+        }
+        int c = NEXT_BYTE(f);
+        if (c < 0 || c == '\n') break;
+        if (c == '\r' && (f.POS < f.FILL || FILL_BLOCK(f)) && f.BLOCK[f.POS] == '\n') {
+          ++f.POS;
+          break;
+        }
+        BUFFER[LIMIT++] = XORD[c];
+        continue;
+      }
       // Plain characters are taken in a tight loop over the block; line
       // ends, carriage returns and Ctrl-Z take the careful way below.
       const unsigned char* p = f.BLOCK + f.POS;
@@ -183,6 +307,7 @@ bool INPUT_LN(INPUT_FILE& f) {
       while (FINAL_LIMIT > first && BUFFER[FINAL_LIMIT - 1] == ' ') --FINAL_LIMIT;
     if (FINAL_LIMIT == first) FINAL_LIMIT = 0;
     LIMIT = FINAL_LIMIT;
+    if (FAULT_COUNT > 0) REPORT_FAULTS();
     if (FINAL_LIMIT < 2) return true;
     if (BUFFER[0] == '@' && (BUFFER[1] == 's' || BUFFER[1] == 'S')) continue;
     if (FINAL_LIMIT < 4) return true;

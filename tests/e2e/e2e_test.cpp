@@ -514,7 +514,10 @@ struct Expected {
 // Reads expected/ of a case; returns false with *problem set on a malformed case.
 // With console_optional (the case has scripts that may write it into
 // EXPECTED_DIR) a missing console expectation is left for later.
-bool read_expected(const fs::path& dir, Expected* exp, std::string* problem, bool console_optional) {
+// With utf8_console (the case runs under a UTF-8 locale) console.txt is the
+// console's bytes as they are, not converted to code page 866.
+bool read_expected(const fs::path& dir, Expected* exp, std::string* problem, bool console_optional,
+                   bool utf8_console) {
     if (!fs::is_directory(dir)) {
         *problem = "the case has no expected/ folder";
         return false;
@@ -537,7 +540,7 @@ bool read_expected(const fs::path& dir, Expected* exp, std::string* problem, boo
             return false;
         }
         try {
-            exp->console = utf8_to_cp866(*text);
+            exp->console = utf8_console ? *text : utf8_to_cp866(*text);
         } catch (const std::invalid_argument& e) {
             *problem = "expected/console.txt: " + std::string(e.what());
             return false;
@@ -586,7 +589,8 @@ bool read_expected(const fs::path& dir, Expected* exp, std::string* problem, boo
 }
 
 // Adds what the case's scripts wrote into EXPECTED_DIR (`dir`) to *exp.
-bool merge_generated_expectations(const fs::path& dir, Expected* exp, std::string* problem) {
+bool merge_generated_expectations(const fs::path& dir, Expected* exp, std::string* problem,
+                                  bool utf8_console) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(dir, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
@@ -613,7 +617,7 @@ bool merge_generated_expectations(const fs::path& dir, Expected* exp, std::strin
             }
             if (top == "console.txt") {
                 try {
-                    exp->console = utf8_to_cp866(*raw);
+                    exp->console = utf8_console ? *raw : utf8_to_cp866(*raw);
                 } catch (const std::invalid_argument& e) {
                     *problem = "generated console.txt: " + std::string(e.what());
                     return false;
@@ -650,6 +654,96 @@ TEST(E2ECases, BinaryAndCasesArePresent) {
     EXPECT_FALSE(find_cases().empty()) << "no cases under " << cases_root();
 }
 
+// The locale a case's program runs under: the one its `locale` file names,
+// or the C locale, which gives the classic console in code page 866.
+std::string case_locale(const fs::path& dir) {
+    auto text = read_file(dir / "locale");
+    if (!text) return "C";
+    std::string l;
+    for (char ch : *text)
+        if (ch != '\n' && ch != '\r' && ch != ' ') l += ch;
+    return l.empty() ? "C" : l;
+}
+
+bool is_utf8_locale(const std::string& locale) {
+    std::string lower;
+    for (char ch : locale) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower.find("utf") != std::string::npos;
+}
+
+// The environment of the program: this one, with LC_ALL set to the locale.
+std::vector<std::string> program_environment(const std::string& locale) {
+    std::vector<std::string> env;
+    for (auto& e : current_environment())
+        if (e.rfind("LC_ALL=", 0) != 0) env.push_back(std::move(e));
+    env.push_back("LC_ALL=" + locale);
+    return env;
+}
+
+// A case made ready to run: its work folder filled, its scripts run.
+struct Prepared {
+    std::vector<std::string> argv;
+    std::string stdin_path;
+    fs::path work;
+    Expected exp;
+};
+
+// Fills temp/work for the case; false with *problem set when it cannot.
+bool prepare_case(const Case& c, const fs::path& temp, bool utf8_console, Prepared* p,
+                  std::string* problem) {
+    const bool has_scripts = fs::exists(c.dir / "generate") || fs::exists(c.dir / "setup");
+    if (!read_expected(c.dir / "expected", &p->exp, problem, has_scripts, utf8_console)) {
+        *problem = c.dir.string() + ": " + *problem;
+        return false;
+    }
+    p->argv = {binary_path().string()};
+    auto args = control_file(c.dir, "args", problem);
+    if (!problem->empty()) return false;
+    if (args) {
+        for (auto& a : split_lines(*args)) p->argv.push_back(std::move(a));
+    }
+    auto input = control_file(c.dir, "stdin", problem);
+    if (!problem->empty()) return false;
+
+    p->work = temp / "work";
+    fs::create_directories(p->work);
+    if (input) {
+        p->stdin_path = (temp / "stdin").string();
+        if (!write_file(p->stdin_path, *input)) {
+            *problem = "cannot write " + p->stdin_path;
+            return false;
+        }
+    }
+    const std::set<std::string> not_copied = {"args", "args.utf8", "stdin", "stdin.utf8",
+                                              "setup", "generate", "skip-if-root", "about",
+                                              "expected", "input", "locale"};
+    if (!copy_inputs(c.dir, p->work, not_copied, false, problem)) return false;
+    if (fs::is_directory(c.dir / "input") && !copy_inputs(c.dir / "input", p->work, {}, true, problem))
+        return false;
+
+    const int timeout = timeout_seconds();
+    const fs::path generated = temp / "expected-generated";
+    fs::create_directory(generated);
+    auto script_env = current_environment();
+    script_env.push_back("CASE_DIR=" + fs::absolute(c.dir).string());
+    script_env.push_back("EXPECTED_DIR=" + generated.string());
+    for (const char* script : {"generate", "setup"}) {
+        if (!fs::exists(c.dir / script)) continue;
+        const RunResult s = run_process({"/bin/bash", fs::absolute(c.dir / script).string()}, p->work, "",
+                                        script_env, timeout);
+        if (!(s.exited && s.status == 0)) {
+            *problem = std::string("the case's ") + script + " script " + describe_end(s, timeout) + "\n" +
+                       clip(s.out) + clip(s.err);
+            return false;
+        }
+    }
+    if (!merge_generated_expectations(generated, &p->exp, problem, utf8_console)) {
+        *problem = c.dir.string() + ": " + *problem;
+        return false;
+    }
+    return true;
+}
+
 TEST_P(E2E, Run) {
     const Case& c = GetParam();
     std::string problem;
@@ -660,58 +754,18 @@ TEST_P(E2E, Run) {
         RecordProperty("about", *about);
     }
 
-    Expected exp;
-    const bool has_scripts = fs::exists(c.dir / "generate") || fs::exists(c.dir / "setup");
-    ASSERT_TRUE(read_expected(c.dir / "expected", &exp, &problem, has_scripts)) << c.dir << ": " << problem;
-
-    // Arguments and standard input.
-    std::vector<std::string> argv = {binary_path().string()};
-    auto args = control_file(c.dir, "args", &problem);
-    ASSERT_TRUE(problem.empty()) << problem;
-    if (args) {
-        for (auto& a : split_lines(*args)) argv.push_back(std::move(a));
-    }
-    auto input = control_file(c.dir, "stdin", &problem);
-    ASSERT_TRUE(problem.empty()) << problem;
-
-    // Fresh temporary folder: work/ for the run, stdin beside it.
     std::string tmpl = (fs::temp_directory_path() / ("rivizi-e2e-" + c.test_name + "-XXXXXX")).string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << "mkdtemp: " << std::strerror(errno);
     temp_ = tmpl;
-    const fs::path work = temp_ / "work";
-    fs::create_directory(work);
-    std::string stdin_path;
-    if (input) {
-        stdin_path = (temp_ / "stdin").string();
-        ASSERT_TRUE(write_file(stdin_path, *input));
-    }
-
-    const std::set<std::string> not_copied = {"args", "args.utf8", "stdin", "stdin.utf8",
-                                              "setup", "generate", "skip-if-root", "about",
-                                              "expected", "input"};
-    ASSERT_TRUE(copy_inputs(c.dir, work, not_copied, false, &problem)) << problem;
-    if (fs::is_directory(c.dir / "input")) {
-        ASSERT_TRUE(copy_inputs(c.dir / "input", work, {}, true, &problem)) << problem;
-    }
-
+    const std::string locale = case_locale(c.dir);
+    Prepared p;
+    ASSERT_TRUE(prepare_case(c, temp_, is_utf8_locale(locale), &p, &problem)) << problem;
+    const Expected& exp = p.exp;
+    const fs::path& work = p.work;
     const int timeout = timeout_seconds();
-    const fs::path generated = temp_ / "expected-generated";
-    fs::create_directory(generated);
-    auto script_env = current_environment();
-    script_env.push_back("CASE_DIR=" + fs::absolute(c.dir).string());
-    script_env.push_back("EXPECTED_DIR=" + generated.string());
-    for (const char* script : {"generate", "setup"}) {
-        if (!fs::exists(c.dir / script)) continue;
-        const RunResult s = run_process({"/bin/bash", fs::absolute(c.dir / script).string()}, work, "",
-                                        script_env, timeout);
-        ASSERT_TRUE(s.exited && s.status == 0)
-            << "the case's " << script << " script " << describe_end(s, timeout) << "\n"
-            << clip(s.out) << clip(s.err);
-    }
-    ASSERT_TRUE(merge_generated_expectations(generated, &exp, &problem)) << c.dir << ": " << problem;
 
     const Snapshot before = snapshot(work);
-    const RunResult r = run_process(argv, work, stdin_path, current_environment(), timeout);
+    const RunResult r = run_process(p.argv, work, p.stdin_path, program_environment(locale), timeout);
     ASSERT_TRUE(r.started) << r.start_error;
     const Snapshot after = snapshot(work);
 
@@ -755,6 +809,91 @@ TEST_P(E2E, Run) {
     }
 }
 
+// ---------------------------------------------------------------- twins
+
+// Rewrites every regular file under root (links left alone) from code page
+// 866 to UTF-8, in place, so that hard links stay links.
+bool reencode_tree(const fs::path& root, std::string* problem) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_symlink() || !it->is_regular_file()) continue;
+        const fs::perms mode = fs::status(it->path()).permissions();
+        fs::permissions(it->path(), mode | fs::perms::owner_read | fs::perms::owner_write, ec);
+        auto bytes = read_file(it->path());
+        if (bytes && !write_file(it->path(), cp866_to_utf8(*bytes))) {
+            *problem = "cannot rewrite " + it->path().string();
+            return false;
+        }
+        fs::permissions(it->path(), mode, ec);
+        ec.clear();
+    }
+    return true;
+}
+
+bool all_ascii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+class Twin : public E2E {};
+
+// Every classic case again with its inputs in UTF-8 under a UTF-8 locale:
+// the same exit status, and the console and every file the run writes are
+// those of the classic run converted to UTF-8.
+TEST_P(Twin, Run) {
+    const Case& c = GetParam();
+    std::string problem;
+    if (fs::exists(c.dir / "locale")) GTEST_SKIP() << "the case has a locale of its own";
+    if (fs::exists(c.dir / "skip-if-root") && geteuid() == 0) {
+        GTEST_SKIP() << "the case needs an ordinary user (root ignores file permissions)";
+    }
+    std::string tmpl = (fs::temp_directory_path() / ("rivizi-twin-" + c.test_name + "-XXXXXX")).string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << "mkdtemp: " << std::strerror(errno);
+    temp_ = tmpl;
+    Prepared classic, utf8;
+    ASSERT_TRUE(prepare_case(c, temp_ / "866", false, &classic, &problem)) << problem;
+    ASSERT_TRUE(prepare_case(c, temp_ / "utf8", true, &utf8, &problem)) << problem;
+    // Names typed or given in code page 866 are names in 1251 on the disk;
+    // their UTF-8 twins would be other files.
+    std::string typed;
+    if (!classic.stdin_path.empty()) typed = read_file(classic.stdin_path).value_or("");
+    std::string names;
+    for (const auto& a : classic.argv) names += a;
+    for (const auto& [name, entry] : snapshot(classic.work)) names += name;
+    if (!all_ascii(typed) || !all_ascii(names)) GTEST_SKIP() << "the case has names outside ASCII";
+    ASSERT_TRUE(reencode_tree(utf8.work, &problem)) << problem;
+
+    const int timeout = timeout_seconds();
+    const Snapshot before = snapshot(classic.work);
+    const RunResult r866 = run_process(classic.argv, classic.work, classic.stdin_path,
+                                       program_environment("C"), timeout);
+    const RunResult r8 = run_process(utf8.argv, utf8.work, utf8.stdin_path,
+                                     program_environment("C.UTF-8"), timeout);
+    ASSERT_TRUE(r866.started && r8.started) << r866.start_error << r8.start_error;
+    EXPECT_TRUE(r8.err.empty()) << "rivizi wrote to standard error:\n" << clip(r8.err);
+    EXPECT_TRUE(r8.exited && r866.exited && r8.status == r866.status)
+        << "classic run " << describe_end(r866, timeout) << ", UTF-8 run " << describe_end(r8, timeout);
+    const std::string console_diff = compare_bytes("console output (UTF-8 run)", cp866_to_utf8(r866.out), r8.out);
+    EXPECT_TRUE(console_diff.empty()) << console_diff;
+
+    const Snapshot after866 = snapshot(classic.work);
+    const Snapshot after8 = snapshot(utf8.work);
+    for (const auto& [name, entry] : after866) {
+        auto old = before.find(name);
+        if (old != before.end() && old->second.bytes == entry.bytes && old->second.kind == entry.kind) continue;
+        auto twin = after8.find(name);
+        if (twin == after8.end()) {
+            ADD_FAILURE() << "the UTF-8 run did not write " << name;
+            continue;
+        }
+        const std::string diff = compare_bytes("file " + name + " (UTF-8 run)", cp866_to_utf8(entry.bytes),
+                                               twin->second.bytes);
+        EXPECT_TRUE(diff.empty()) << diff;
+    }
+    for (const auto& [name, entry] : after8)
+        if (after866.count(name) == 0) ADD_FAILURE() << "only the UTF-8 run wrote " << name;
+}
+
 std::string case_name(const testing::TestParamInfo<Case>& info) { return info.param.test_name; }
 
 // Shown by gtest in failure headers instead of the parameter's raw bytes.
@@ -763,4 +902,6 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.dir.string(); }
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Cases, E2E, testing::ValuesIn(find_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, Twin, testing::ValuesIn(find_cases()), case_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(E2E);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Twin);

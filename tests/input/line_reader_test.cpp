@@ -28,9 +28,10 @@ class LineReaderTest : public testing::Test {
   }
 
   // Every line INPUT_LN returns for the given file contents.
-  std::vector<std::string> read_all(const std::string& bytes, bool asm_all = false) {
+  std::vector<std::string> read_all(const std::string& bytes, bool asm_all = false,
+                                    bool utf8 = false) {
     const std::string path = dir_.write("lines.qev", bytes);
-    EXPECT_TRUE(OPEN_INPUT_FILE(QEV_FILE, make_name(path)));
+    EXPECT_TRUE(OPEN_INPUT_FILE(QEV_FILE, make_name(path), utf8));
     ASM_ALL = asm_all;
     std::vector<std::string> lines;
     for (int guard = 0; guard < 2000 && INPUT_LN(QEV_FILE); ++guard) lines.push_back(current_line());

@@ -1,0 +1,100 @@
+// Reading the command line: the options, and the names that remain.
+#include "cli/command_line.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace cli {
+namespace {
+
+enum class Option { help, version, encoding, change_encoding };
+
+struct OptionSpelling {
+  const char* spelling;
+  Option option;
+  bool takes_value;
+};
+
+// Every option, one row per spelling.
+constexpr OptionSpelling kOptions[] = {
+    {"-h", Option::help, false},
+    {"--help", Option::help, false},
+    {"--version", Option::version, false},
+    {"--encoding", Option::encoding, true},
+    {"--change-encoding", Option::change_encoding, true},
+};
+
+const OptionSpelling* find_option(std::string_view name) {
+  for (const OptionSpelling& o : kOptions)
+    if (name == o.spelling) return &o;
+  return nullptr;
+}
+
+CommandLine usage_error(std::string message) {
+  CommandLine c;
+  c.action = Action::usage_error;
+  c.error = std::move(message);
+  return c;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine c;
+  bool options_ended = false;
+  bool help = false, version = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    // A lone "-" and anything after "--" are names.
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      c.names.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    std::string_view name = arg;
+    std::string_view value;
+    bool has_value = false;
+    if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      has_value = true;
+    }
+    const OptionSpelling* option = find_option(name);
+    if (option == nullptr || (has_value && !option->takes_value))
+      return usage_error("! Неизвестный параметр: " + std::string(arg));
+    if (option->takes_value && !has_value) {
+      if (i + 1 == argc) return usage_error("! Параметру нужно значение: " + std::string(arg));
+      value = argv[++i];
+    }
+    switch (option->option) {
+      case Option::help:
+        help = true;
+        break;
+      case Option::version:
+        version = true;
+        break;
+      case Option::encoding:
+      case Option::change_encoding: {
+        encoding::Encoding e;
+        if (!encoding::parse_encoding_name(value, e))
+          return usage_error("! Неизвестная кодировка: " + std::string(value) +
+                             " (можно 866 или utf-8)");
+        c.change_encoding_forced = true;
+        c.change_encoding = e;
+        if (option->option == Option::encoding) {
+          c.source_encoding_forced = true;
+          c.source_encoding = e;
+        }
+        break;
+      }
+    }
+  }
+  if (help) c.action = Action::help;
+  else if (version) c.action = Action::version;
+  return c;
+}
+
+}  // namespace cli

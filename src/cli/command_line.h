@@ -1,0 +1,32 @@
+// The command line: options first or among the names, "--" ends them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "encoding/encoding.h"
+
+namespace cli {
+
+enum class Action { run, help, version, usage_error };
+
+struct CommandLine {
+  Action action = Action::run;
+  std::vector<std::string> names;   // source, change file, document
+  bool source_encoding_forced = false;
+  encoding::Encoding source_encoding = encoding::Encoding::cp866;
+  bool change_encoding_forced = false;
+  encoding::Encoding change_encoding = encoding::Encoding::cp866;
+  std::string error;                // for usage_error: the message, in UTF-8
+};
+
+CommandLine parse_command_line(int argc, const char* const* argv);
+
+// The usage text and the version line, in UTF-8.
+const char* help_text();
+const char* version_line();
+
+// The status of a command line that cannot be understood.
+constexpr int kUsageStatus = 64;
+
+}  // namespace cli
