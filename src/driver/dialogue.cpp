@@ -95,10 +95,14 @@ void PRINT_BANNER() {
   CONSOLE_NEWLINE();
 }
 
-// Is the file UTF-8?  As forced, or guessed from all of its bytes.
-bool READ_AS_UTF8(const FILE_NAME& n, int forced) {
+// Is the file UTF-8?  As forced, or guessed from all of its bytes.  A file
+// of nothing but ASCII reads alike either way: *undecided is set for it.
+bool READ_AS_UTF8(const FILE_NAME& n, int forced, bool* undecided) {
+  *undecided = false;
   if (forced != ENC_GUESS) return forced == ENC_UTF8;
-  return encoding::detect_file_encoding(n.TEXT).encoding == encoding::Encoding::utf8;
+  encoding::DetectedEncoding d = encoding::detect_file_encoding(n.TEXT);
+  *undecided = d.ascii_only;
+  return d.encoding == encoding::Encoding::utf8;
 }
 
 // A name typed at the console: in code page 866 it is converted to the
@@ -188,9 +192,12 @@ void INITIALIZE(int argc, const char* const* argv) {
     HISTORY = HIST_ERROR;
   }
 
-  QEV_IN_UTF8 = READ_AS_UTF8(TQEV_FILE, FORCED_QEV_ENCODING);
-  CHANGE_IN_UTF8 = FCHANGE_FILE && READ_AS_UTF8(TCHANGE_FILE, FORCED_CHANGE_ENCODING);
-  PAV_IN_UTF8 = QEV_IN_UTF8;
+  // The document is in the source's encoding; a source of nothing but
+  // ASCII leaves it to the change file.
+  bool qev_undecided = false, change_undecided = false;
+  QEV_IN_UTF8 = READ_AS_UTF8(TQEV_FILE, FORCED_QEV_ENCODING, &qev_undecided);
+  CHANGE_IN_UTF8 = FCHANGE_FILE && READ_AS_UTF8(TCHANGE_FILE, FORCED_CHANGE_ENCODING, &change_undecided);
+  PAV_IN_UTF8 = QEV_IN_UTF8 || (qev_undecided && CHANGE_IN_UTF8);
 
   // Output document.
   if (argc >= 3) {

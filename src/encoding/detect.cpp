@@ -58,6 +58,7 @@ void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
       ended_ = true;
       return;
     }
+    non_ascii_ = non_ascii_ || *p >= 0x80;
     char32_t cp;
     int n = decode_utf8(p, end, cp);
     if (n < 0) {
@@ -102,6 +103,7 @@ DetectedEncoding detect_file_encoding(const char* path) {
   close(fd);
   out.encoding = detector.result();
   out.bom = detector.has_bom();
+  out.ascii_only = detector.ascii_only();
   out.readable = true;
   return out;
 }

@@ -67,6 +67,8 @@ class EncodingDetector {
   // Ends the text: an unfinished character at the end makes it not UTF-8.
   Encoding result();
   bool has_bom() const { return bom_; }
+  // Nothing but ASCII (and no mark): the text reads the same either way.
+  bool ascii_only() const { return !bom_ && !non_ascii_; }
 
  private:
   bool started_ = false;    // the first bytes have been looked at
@@ -74,6 +76,7 @@ class EncodingDetector {
   bool valid_ = true;       // no byte so far breaks UTF-8
   bool ended_ = false;      // a Ctrl-Z was seen
   bool cp866_char_ = false; // a non-ASCII character of code page 866 was seen
+  bool non_ascii_ = false;  // a byte from 128 up was seen
   uint8_t pending_[4] = {};
   int pending_size_ = 0;     // bytes of a character cut by the block end
   uint8_t head_[3] = {};
@@ -84,6 +87,7 @@ class EncodingDetector {
 struct DetectedEncoding {
   Encoding encoding = Encoding::cp866;
   bool bom = false;        // the file begins with the byte-order mark
+  bool ascii_only = false; // nothing but ASCII: either encoding reads it alike
   bool readable = false;   // false when the file could not be read
 };
 // Reads the whole file once, in blocks.

@@ -219,3 +219,77 @@ TEST_F(LineReaderTest, ResetInputStartsEachPassAfresh) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- UTF-8 files
+
+struct Utf8LinesCase {
+  const char* what;
+  std::string bytes;                // the file, in UTF-8
+  std::vector<std::string> lines;   // written in UTF-8, expected in code page 866
+};
+
+TEST_F(LineReaderTest, Utf8LinesBecomeCodePage866) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<Utf8LinesCase> cases = {
+      {"Russian letters, Ё and ё", "Ёж ёлка\nЯщик\n", {"Ёж ёлка", "Ящик"}},
+      {"the mark at the start is dropped", bom + "@ Мир\n", {"@ Мир"}},
+      {"a mark later in the file is a character", "a\n" + bom + "b\n", {"a", "?b"}},
+      {"line ends and trailing blanks as in 866", "ж  \t\r\nз\rи\n", {"ж", "з и"}},
+      {"no final line end", "конец", {"конец"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> expected;
+    for (const auto& l : c.lines) expected.push_back(cp866(l));
+    capture_console([&] { EXPECT_EQ(read_all(c.bytes, false, true), expected) << c.what; });
+  }
+  // Signs and box drawing: "№5 ░" is FC 35 20 B0 in code page 866.
+  EXPECT_EQ(read_all("\xE2\x84\x96" "5 \xE2\x96\x91\n", false, true),
+            std::vector<std::string>{"\xFC" "5 \xB0"});
+}
+
+// A character is never split by the block boundary of the reader.
+TEST_F(LineReaderTest, Utf8CharactersSplitAcrossReadBlocksAreWhole) {
+  std::string bytes(65535, 'a');
+  bytes[100] = '\n';
+  bytes += "Жук\n";
+  const std::vector<std::string> lines = read_all(bytes, false, true);
+  ASSERT_EQ(lines.size(), 2u);
+  // The second line was cut at 149 characters; its last three are the
+  // letters whose first byte ended the block.
+  EXPECT_EQ(lines[1].size(), 149u);
+  std::string tail = std::string(65535 - 101, 'a') + cp866("Жук");
+  EXPECT_EQ(lines[1], tail.substr(0, 149));
+}
+
+// The 149-character limit counts characters, not bytes.
+TEST_F(LineReaderTest, Utf8LinesAreMeasuredInCharacters) {
+  std::string fits, too_long;
+  for (int k = 0; k < 149; ++k) fits += "ы";
+  too_long = fits + "ы";
+  QEV_IN_UTF8 = true;
+  open_source(fits + "\n" + too_long + "\n");
+  std::string shown = capture_console([] { GET_LINE(); });
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(current_line(), cp866(fits));
+  shown = capture_console([] { GET_LINE(); });
+  EXPECT_EQ(shown, cp866("\n! Строка входного файла слишком длиная. (Строка.2)\n\n" + fits + " "));
+}
+
+// A character code page 866 lacks, and a byte that is no UTF-8, stand as
+// "?"; each is reported once, in phase two, with the line split after it.
+TEST_F(LineReaderTest, Utf8CharactersOutsideTheCodePageAreReported) {
+  QEV_IN_UTF8 = true;
+  const std::string source = "«Да» \xFF!\n";
+  open_source(source);
+  PHASE_ONE = true;
+  EXPECT_EQ(capture_console([] { GET_LINE(); }), "");
+  EXPECT_EQ(HISTORY, HIST_CLEAN);
+  PHASE_ONE = false;
+  open_source(source);
+  const std::string shown = capture_console([] { GET_LINE(); });
+  EXPECT_EQ(current_line(), cp866("?Да? ?!"));
+  EXPECT_EQ(shown, cp866("\n! Символа нет в кодовой странице 866. (Строка.1)\n?\n Да? ?! "
+                         "\n! Символа нет в кодовой странице 866. (Строка.1)\n?Да?\n     ?! "
+                         "\n! Неверный байт UTF-8. (Строка.1)\n?Да? ?\n      ! "));
+  EXPECT_EQ(HISTORY, HIST_ERROR);
+}
