@@ -716,7 +716,7 @@ bool prepare_case(const Case& c, const fs::path& temp, bool utf8_console, Prepar
     }
     const std::set<std::string> not_copied = {"args", "args.utf8", "stdin", "stdin.utf8",
                                               "setup", "generate", "skip-if-root", "about",
-                                              "expected", "input", "locale"};
+                                              "expected", "input", "locale", "no-twin"};
     if (!copy_inputs(c.dir, p->work, not_copied, false, problem)) return false;
     if (fs::is_directory(c.dir / "input") && !copy_inputs(c.dir / "input", p->work, {}, true, problem))
         return false;
@@ -844,6 +844,7 @@ TEST_P(Twin, Run) {
     const Case& c = GetParam();
     std::string problem;
     if (fs::exists(c.dir / "locale")) GTEST_SKIP() << "the case has a locale of its own";
+    if (auto why = read_file(c.dir / "no-twin")) GTEST_SKIP() << "no UTF-8 twin: " << *why;
     if (fs::exists(c.dir / "skip-if-root") && geteuid() == 0) {
         GTEST_SKIP() << "the case needs an ordinary user (root ignores file permissions)";
     }
