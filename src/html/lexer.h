@@ -1,0 +1,53 @@
+// Splits document text into the units the renderer works with: control
+// sequences, groups, math shifts, spaces, empty lines and runs of ordinary
+// text.  The text is UTF-8 without control characters (see document.h).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace html {
+
+struct Rule;
+
+enum class TokenKind : uint8_t {
+  end,          // the text is used up
+  control,      // "\name" or "\x": text holds the name without the backslash
+  run,          // letters, digits and single blanks between them
+  character,    // any other single character
+  begin_group,  // "{"
+  end_group,    // "}"
+  math_shift,   // "$"
+  space,        // blanks and a line end, collapsed into one
+  paragraph,    // an empty line
+  tie,          // "~"
+};
+
+struct Token {
+  TokenKind kind = TokenKind::end;
+  std::string_view text;
+  // For a control sequence, its meanings in prose and in Pascal (set by the
+  // token stream; null when unknown).
+  const Rule* text_rule = nullptr;
+  const Rule* pascal_rule = nullptr;
+
+  const Rule* rule(bool pascal) const { return pascal ? pascal_rule : text_rule; }
+  bool is_control(std::string_view name) const { return kind == TokenKind::control && text == name; }
+  bool is_char(char c) const { return kind == TokenKind::character && text.size() == 1 && text[0] == c; }
+};
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) {}
+  Token next();
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+  bool line_start_ = true;  // only blanks so far on this line
+
+  void skip_blanks();
+  Token line_end();
+};
+
+}  // namespace html

@@ -1,0 +1,464 @@
+// The frame of the document: the limbo with its definitions and title, the
+// modules with their heads, parts and footnotes, the list of changed
+// modules, the index and the list of module names.  The running text inside
+// is the renderer's.
+#include "html/page.h"
+
+#include <vector>
+
+#include "html/footnotes.h"
+#include "html/links.h"
+#include "html/renderer.h"
+#include "html/style.h"
+
+namespace html {
+namespace {
+
+Action action_of(const Token& t) {
+  if (t.kind != TokenKind::control || !t.text_rule) return Action::symbol;
+  return t.text_rule->action;
+}
+
+// A paragraph of documentation, opened when something is written into it.
+class Paragraph {
+ public:
+  explicit Paragraph(std::string& out) : out_(out) {}
+  ~Paragraph() { close(); }
+  void open(std::string_view prefix = {}) {
+    if (open_) return;
+    out_ += "<p>";
+    out_ += prefix;
+    start_ = out_.size();
+    open_ = true;
+  }
+  // An empty paragraph is taken back.
+  void close() {
+    if (!open_) return;
+    open_ = false;
+    if (out_.size() == start_ && out_.ends_with("<p>")) {
+      out_.resize(out_.size() - 3);
+      closers_.clear();
+      return;
+    }
+    while (out_.size() > start_ && out_.back() == ' ') out_.pop_back();
+    out_ += closers_;
+    closers_.clear();
+    out_ += "</p>\n";
+  }
+  bool is_open() const { return open_; }
+  std::string& closers() { return closers_; }
+
+ private:
+  std::string& out_;
+  std::string closers_;
+  size_t start_ = 0;
+  bool open_ = false;
+};
+
+class PageBuilder {
+ public:
+  PageBuilder(std::string_view text, const PageOptions& options)
+      : options_(options),
+        in_(text, vocabulary_, macros_, 4'000'000 + text.size()),
+        renderer_(in_, vocabulary_, macros_) {}
+
+  std::string build();
+
+ private:
+  const PageOptions& options_;
+  Vocabulary vocabulary_;
+  MacroTable macros_;
+  TokenStream in_;
+  Renderer renderer_;
+  ModuleAnchors anchors_;
+
+  std::string title_;     // html
+  std::string contents_;  // items of the table of contents
+  std::string body_;
+  std::string changes_;
+  std::string index_;
+  std::string names_;
+  bool has_index_ = false;
+  bool has_names_ = false;
+
+  void limbo();
+  void module(bool starred);
+  void module_parts(std::string& out, Paragraph& p);
+  void code_part(std::string& out);
+  void footnote(std::string& out, bool uses, std::string_view element);
+  void changed_modules();
+  void index();
+  void module_names();
+  std::string assemble();
+};
+
+// The text before the first module: definitions are kept, the rest (set-up
+// of fonts and pages) is not shown.
+void PageBuilder::limbo() {
+  for (;;) {
+    const Token& t = in_.peek();
+    if (t.kind == TokenKind::end) break;
+    Action a = action_of(t);
+    if (a == Action::module_head || a == Action::starred_head || a == Action::changed_list ||
+        a == Action::index_begin || a == Action::index_end || a == Action::list_end)
+      break;
+    Token tok = in_.next();
+    if (a == Action::define && tok.kind == TokenKind::control) renderer_.define();
+  }
+  if (const MacroTable::Body* body = macros_.find("title")) {
+    TokenStream title_in({}, vocabulary_, macros_, 100'000);
+    title_in.push(*body);
+    Renderer title_renderer(title_in, vocabulary_, macros_);
+    Context ctx;
+    ctx.depth = 1;  // a paragraph end inside the title does not stop it
+    std::string closers;
+    title_renderer.set_closers(&closers);
+    while (title_renderer.item(title_, ctx)) {
+    }
+    title_ += closers;
+  }
+}
+
+void PageBuilder::module(bool starred) {
+  // the number, the mark of a change, the period
+  std::string_view digits;
+  bool changed = false;
+  if (in_.peek().kind == TokenKind::space) in_.next();
+  if (in_.peek().kind == TokenKind::run) digits = in_.next().text;
+  if (in_.peek().is_control("*")) {
+    in_.next();
+    changed = true;
+  }
+  if (in_.peek().is_char('.')) in_.next();
+  const int number = Renderer::parse_number(digits);
+  const bool anchored = number > 0 && anchors_.add(number);
+
+  std::string& out = body_;
+  out += starred ? "<section class=\"module starred\"" : "<section class=\"module\"";
+  if (anchored) out += " id=\"m" + std::to_string(number) + "\"";
+  out += ">\n";
+  std::string head;
+  if (number > 0) append_module_link_open(head, number);
+  head += "<span class=\"num\">";
+  append_escaped(head, digits);
+  head += ".</span>";
+  if (number > 0) append_module_link_close(head, number);
+  if (changed) head += "<span class=\"chg\" title=\"Раздел изменён\">*</span>";
+
+  Paragraph p(out);
+  if (starred) {
+    std::string title;
+    Context ctx;
+    p.closers().clear();
+    renderer_.set_closers(&p.closers());
+    for (;;) {
+      const Token& t = in_.peek();
+      if (t.is_char('.')) {
+        in_.next();
+        break;
+      }
+      if (!renderer_.item(title, ctx)) break;
+    }
+    title += p.closers();
+    p.closers().clear();
+    while (title.starts_with(" ")) title.erase(0, 1);
+    while (title.ends_with(" ")) title.pop_back();
+    out += "<h2 class=\"title\">" + head + " " + title + "</h2>\n";
+    if (number > 0) {
+      contents_ += "<li>";
+      append_module_link_open(contents_, number);
+      contents_ += "<span class=\"num\">" + std::string(digits) + "</span> " + title;
+      append_module_link_close(contents_, number);
+      contents_ += "</li>\n";
+    }
+  } else {
+    p.open(head + " ");
+  }
+  module_parts(out, p);
+  p.close();
+  out += "</section>\n";
+}
+
+// Documentation, definitions and code, footnotes: up to "\fi" or whatever
+// begins something else.
+void PageBuilder::module_parts(std::string& out, Paragraph& p) {
+  Context ctx;
+  renderer_.set_closers(&p.closers());
+  for (;;) {
+    const Token& t = in_.peek();
+    if (t.kind == TokenKind::end) return;
+    if (t.kind == TokenKind::paragraph) {
+      in_.next();
+      p.close();
+      continue;
+    }
+    if (t.kind == TokenKind::space && !p.is_open()) {
+      in_.next();
+      continue;
+    }
+    switch (action_of(t)) {
+      case Action::module_head:
+      case Action::starred_head:
+      case Action::changed_list:
+      case Action::index_begin:
+      case Action::index_end:
+      case Action::list_end:
+        return;
+      case Action::module_end:
+        in_.next();
+        return;
+      case Action::code_begin:
+        in_.next();
+        p.close();
+        code_part(out);
+        continue;
+      case Action::code_end:
+      case Action::paragraph:
+        in_.next();
+        p.close();
+        continue;
+      case Action::skip:
+        in_.next();
+        continue;
+      case Action::other_defs:
+      case Action::uses: {
+        bool uses = action_of(in_.next()) == Action::uses;
+        p.close();
+        footnote(out, uses, "p");
+        continue;
+      }
+      default:
+        break;
+    }
+    p.open();
+    if (!renderer_.item(out, ctx)) {  // a token no part of the page takes
+      Token stray = in_.next();
+      out += "<span class=\"cs\">\\";
+      append_escaped(out, stray.text);
+      out += "</span>";
+    }
+  }
+}
+
+void PageBuilder::code_part(std::string& out) {
+  CodeLayout layout;
+  std::string closers;
+  renderer_.set_layout(&layout);
+  renderer_.set_closers(&closers);
+  Context ctx;
+  ctx.pascal = true;
+  for (;;) {
+    const Token& t = in_.peek();
+    if (t.kind == TokenKind::math_shift) {
+      in_.next();
+      ctx.math = !ctx.math;
+      continue;
+    }
+    if (action_of(t) == Action::code_end) {
+      in_.next();
+      break;
+    }
+    if (!renderer_.item(layout.line(), ctx)) break;
+  }
+  layout.line() += closers;
+  renderer_.set_layout(nullptr);
+  layout.finish(out);
+}
+
+// "\A..." or "\U...": the other modules that define the name, or those that
+// use it.
+void PageBuilder::footnote(std::string& out, bool uses, std::string_view element) {
+  std::vector<ModuleRef> refs = renderer_.module_refs();
+  out += "<";
+  out += element;
+  out += " class=\"fn\">";
+  out += footnote_words(uses ? Footnote::uses : Footnote::other_definitions, refs.size());
+  out += ' ';
+  Renderer::append_refs(out, refs);
+  out += ".</";
+  out += element;
+  out += ">\n";
+}
+
+void PageBuilder::changed_modules() {
+  std::vector<ModuleRef> refs = renderer_.module_refs();
+  changes_ += "<p id=\"changes\" class=\"changes\">";
+  changes_ += footnote_words(Footnote::changed, refs.size());
+  changes_ += ' ';
+  Renderer::append_refs(changes_, refs);
+  changes_ += ".</p>\n";
+}
+
+// The index: "\:" entries up to "\fin", which begins the module names.
+void PageBuilder::index() {
+  has_index_ = true;
+  Context ctx;
+  std::string closers;
+  renderer_.set_closers(&closers);
+  for (;;) {
+    const Token& t = in_.peek();
+    Action a = action_of(t);
+    if (t.kind == TokenKind::end || a == Action::module_head || a == Action::starred_head ||
+        a == Action::changed_list || a == Action::index_begin || a == Action::list_end)
+      return;
+    if (a == Action::index_end) return;  // the module names follow
+    in_.next();
+    if (a != Action::entry) continue;  // anything between entries is dropped
+    index_ += "<li><span class=\"key\">";
+    for (;;) {
+      const Token& n = in_.peek();
+      if (n.is_char(',') || n.is_char('.') || n.kind == TokenKind::paragraph) break;
+      if (!renderer_.item(index_, ctx)) break;
+    }
+    index_ += closers;
+    closers.clear();
+    index_ += "</span> ";
+    Renderer::append_refs(index_, renderer_.module_refs(), ", ");
+    index_ += "</li>\n";
+  }
+}
+
+// The module names: "\:" entries, each a name and its uses, up to "\con".
+void PageBuilder::module_names() {
+  has_names_ = true;
+  Context ctx;
+  std::string closers;
+  renderer_.set_closers(&closers);
+  bool in_entry = false;
+  for (;;) {
+    const Token& t = in_.peek();
+    Action a = action_of(t);
+    if (t.kind == TokenKind::end || a == Action::module_head || a == Action::starred_head ||
+        a == Action::changed_list || a == Action::index_begin || a == Action::index_end)
+      break;
+    if (a == Action::list_end) {
+      in_.next();
+      break;
+    }
+    if (a == Action::entry) {
+      in_.next();
+      if (in_entry) names_ += closers + "</li>\n";
+      closers.clear();
+      names_ += "<li>";
+      in_entry = true;
+      continue;
+    }
+    if (a == Action::uses || a == Action::other_defs) {
+      in_.next();
+      if (!in_entry) names_ += "<li>";
+      in_entry = true;
+      names_ += closers;
+      closers.clear();
+      footnote(names_, a == Action::uses, "span");
+      continue;
+    }
+    if (!in_entry) {
+      in_.next();
+      continue;
+    }
+    if (!renderer_.item(names_, ctx)) in_.next();
+  }
+  if (in_entry) names_ += closers + "</li>\n";
+}
+
+std::string PageBuilder::build() {
+  limbo();
+  for (;;) {
+    const Token& t = in_.peek();
+    if (t.kind == TokenKind::end) break;
+    switch (action_of(t)) {
+      case Action::module_head:
+      case Action::starred_head: {
+        bool starred = action_of(in_.next()) == Action::starred_head;
+        module(starred);
+        break;
+      }
+      case Action::changed_list:
+        in_.next();
+        changed_modules();
+        break;
+      case Action::index_begin:
+        in_.next();
+        index();
+        break;
+      case Action::index_end:
+        in_.next();
+        module_names();
+        break;
+      case Action::list_end:
+        in_.next();
+        break;
+      default: {
+        // text outside any module
+        // (module_parts takes every token but those handled above)
+        std::string loose;
+        Paragraph p(loose);
+        module_parts(loose, p);
+        p.close();
+        if (loose.find_first_not_of(" \n") != std::string::npos) {
+          body_ += "<section class=\"loose\">\n" + loose + "</section>\n";
+        }
+        break;
+      }
+    }
+  }
+  return assemble();
+}
+
+std::string PageBuilder::assemble() {
+  std::string page;
+  page.reserve(body_.size() + index_.size() + names_.size() + 16384);
+  std::string title_text = title_.empty() ? std::string() : strip_tags(title_);
+  if (title_text.find_first_not_of(' ') == std::string::npos) {
+    title_.clear();
+    append_escaped(title_, options_.fallback_title);
+    title_text = title_;
+  }
+  page += "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  page += title_text;
+  page += "</title>\n<style>\n";
+  page += page_style();
+  page += "</style>\n</head>\n<body>\n<header class=\"top\">\n<h1>";
+  page += title_;
+  page += "</h1>\n<nav>";
+  if (!contents_.empty()) page += "<a href=\"#contents\">Содержание</a>";
+  if (has_index_) page += "<a href=\"#index\">Указатель</a>";
+  if (has_names_) page += "<a href=\"#names\">Имена разделов</a>";
+  page += "</nav>\n</header>\n";
+  if (!contents_.empty()) {
+    page += "<nav id=\"contents\" class=\"contents\">\n<h2>Содержание</h2>\n<ol>\n";
+    page += contents_;
+    page += "</ol>\n</nav>\n";
+  }
+  page += "<main>\n";
+  page += body_;
+  page += "</main>\n";
+  if (!changes_.empty() || has_index_ || has_names_) {
+    page += "<footer class=\"end\">\n";
+    page += changes_;
+    if (has_index_) {
+      page += "<section id=\"index\" class=\"index\">\n<h2>Указатель</h2>\n"
+              "<p class=\"note\">Подчёркнуты номера разделов, где имя определено.</p>\n<ul>\n";
+      page += index_;
+      page += "</ul>\n</section>\n";
+    }
+    if (has_names_) {
+      page += "<section id=\"names\" class=\"names\">\n<h2>Имена разделов</h2>\n<ul>\n";
+      page += names_;
+      page += "</ul>\n</section>\n";
+    }
+    page += "</footer>\n";
+  }
+  page += "</body>\n</html>\n";
+  return resolve_module_links(page, anchors_);
+}
+
+}  // namespace
+
+std::string render_page(std::string_view text, const PageOptions& options) {
+  PageBuilder builder(text, options);
+  return builder.build();
+}
+
+}  // namespace html

@@ -1,0 +1,87 @@
+#include "html/style.h"
+
+namespace html {
+
+std::string_view page_style() {
+  return R"css(:root {
+  --ink: #1d1d1f; --muted: #6b6b73; --rule: #d9d6cf; --paper: #fdfcf9;
+  --code-bg: #f4f2ec; --link: #1f4f8f; --mark: #b3261e; --step: 1.2em;
+}
+* { box-sizing: border-box; }
+html { -webkit-text-size-adjust: 100%; }
+body {
+  margin: 0 auto; padding: 0 1.25rem 4rem; max-width: 50rem;
+  font: 17px/1.55 "PT Serif", "Noto Serif", "DejaVu Serif", Georgia, "Times New Roman", serif;
+  color: var(--ink); background: var(--paper);
+  overflow-wrap: break-word;
+}
+a { color: var(--link); text-decoration: none; }
+a:hover, a:focus { text-decoration: underline; }
+header.top { border-bottom: 2px solid var(--ink); padding: 1.5rem 0 .6rem; margin-bottom: 1.5rem; }
+header.top h1 { margin: 0 0 .4rem; font-size: 1.7rem; line-height: 1.25; }
+header.top nav a { margin-right: 1.2em; font-size: .95rem; }
+h2 { font-size: 1.3rem; line-height: 1.3; margin: 2.2rem 0 .6rem; }
+nav.contents ol { list-style: none; padding: 0; margin: 0; columns: 2 16rem; }
+nav.contents li { margin: .15rem 0; break-inside: avoid; }
+.num { font-weight: bold; color: var(--ink); }
+nav.contents .num { display: inline-block; min-width: 2.2em; }
+section.module { margin: 0 0 1.2rem; padding-top: .4rem; border-top: 1px solid var(--rule); }
+section.module.starred { border-top: 2px solid var(--ink); margin-top: 2rem; }
+section.module h2.title { margin: .3rem 0 .5rem; }
+section.module:target { background: #fff6d6; }
+p { margin: .45rem 0; text-align: left; hyphens: auto; }
+.chg { color: var(--mark); font-weight: bold; }
+i.id { font-style: italic; }
+b.rw { font-weight: bold; }
+code, .str, .verb { font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace; font-size: .86em; }
+.str, .verb { white-space: pre-wrap; }
+.m { white-space: normal; }
+.m.display { display: block; text-align: center; margin: .5rem 0; }
+.const sub { font-size: .7em; }
+code { hyphens: manual; }
+.cmt { font-style: normal; color: #3c3c44; }
+.cmt::before { content: "\2003"; }
+.mod { font-style: normal; }
+.mod .mnum { font-size: .8em; }
+.mod.undef { color: var(--mark); }
+.cs { font-family: "DejaVu Sans Mono", monospace; font-size: .85em; color: var(--mark);
+      background: #fde8e6; border-radius: 3px; padding: 0 .15em; }
+.sc { font-variant: small-caps; }
+.nolink { color: inherit; }
+.code { background: var(--code-bg); border-left: 3px solid var(--rule); padding: .45rem .8rem;
+        margin: .6rem 0; line-height: 1.45; }
+.code .l { padding-left: calc(var(--h) * var(--step));
+           text-indent: calc((var(--s) - var(--h)) * var(--step)); }
+.code .l.gap { margin-top: .55em; }
+.fn { font-size: .92rem; color: var(--muted); margin: .3rem 0; }
+footer.end { margin-top: 3rem; border-top: 2px solid var(--ink); }
+.changes { font-style: italic; }
+.index ul, .names ul { list-style: none; padding: 0; margin: 0; }
+.index ul { columns: 2 20rem; column-gap: 2rem; }
+.index li, .names li { margin: .12rem 0; padding-left: 1.5em; text-indent: -1.5em; break-inside: avoid; }
+.index .def { text-decoration: underline; }
+.index .key { margin-right: .4em; }
+.names .fn { display: block; margin: 0 0 .35rem 1.5em; text-indent: 0; }
+.note { font-size: .9rem; color: var(--muted); }
+@media (max-width: 36rem) {
+  body { font-size: 16px; padding: 0 .7rem 3rem; }
+  :root { --step: .8em; }
+  .code { padding: .4rem .45rem; margin-left: -.35rem; margin-right: -.35rem; }
+  header.top h1 { font-size: 1.4rem; }
+}
+@media print {
+  @page { margin: 18mm 16mm; }
+  body { max-width: none; padding: 0; background: #fff; color: #000; font-size: 10.5pt; }
+  header.top nav, nav.contents { display: none; }
+  a { color: inherit; }
+  section.module { break-inside: auto; border-top-color: #999; }
+  section.module.starred { break-before: auto; }
+  h2 { break-after: avoid; }
+  .code { background: none; border-left: 1px solid #999; break-inside: avoid-page; }
+  .cs { background: none; border: 1px solid #999; }
+  footer.end { break-before: page; }
+}
+)css";
+}
+
+}  // namespace html

@@ -1,0 +1,91 @@
+// What each control sequence of a document means on the page.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+namespace html {
+
+// Where a meaning applies: in documentation text, in Pascal (code parts and
+// "$...$"), or in both.
+enum class Where : uint8_t { any, text, pascal };
+
+enum class Action : uint8_t {
+  // the frame of the document, handled by the page
+  module_head,       // \M: a module; \N: a starred one
+  starred_head,
+  module_end,        // \fi
+  code_begin,        // \P
+  code_end,          // \par in a code part
+  skip,              // \Y: the space between parts
+  other_defs,        // \A, \As: the other modules that define a name
+  uses,              // \U, \Us: the modules that use it
+  changed_list,      // \ch
+  index_begin,       // \inx
+  index_end,         // \fin
+  list_end,          // \con
+  entry,             // \: an entry of the index or the module list
+  // set-up
+  define,            // \def
+  ignore,            // set-up with no visible effect
+  ignore_argument,   // \9{sort key}
+  // text
+  symbol,            // the html as it is
+  font,              // a font switch: the html is the element
+  accent,            // the html is a combining mark put after the next letter
+  paragraph,         // a paragraph break
+  line_break,
+  box,               // \hbox{text}
+  // Pascal
+  identifier,        // \\{name}, \|x
+  reserved,          // \&{name}
+  string,            // \.{text}
+  verbatim,          // \={text}
+  comment,           // \C{text}
+  module_name,       // \X n:name\X
+  octal,             // \O{digits}
+  hex,               // \H{digits}
+  exponent,          // \E{digits}
+  changed_mark,      // \*
+  relation,          // a symbol with space on both sides
+  binary,            // a symbol with space on both sides after an operand
+  prefix,            // a symbol put before its operand
+  math_bin,          // \mathbin{...}
+  math_rel,          // \mathrel{...}
+  math_op,           // \mathop{...}
+  indent,            // \1
+  outdent,           // \2
+  opt_break,         // \3 and a digit
+  backup,            // \4
+  break_space,       // \5
+  force,             // \6
+  big_force,         // \7
+  macro_sign,        // \D
+  format_sign,       // \F
+};
+
+struct Rule {
+  std::string_view name;
+  Where where;
+  Action action;
+  std::string_view html;
+};
+
+class Vocabulary {
+ public:
+  Vocabulary();
+  // The meanings of a control sequence in prose and in Pascal; null where
+  // the renderer does not know it.
+  struct Meaning {
+    const Rule* text = nullptr;
+    const Rule* pascal = nullptr;
+  };
+  Meaning find(std::string_view name) const;
+  bool knows(std::string_view name) const { return meanings_.count(name) != 0; }
+
+ private:
+  std::unordered_map<std::string_view, Meaning> meanings_;
+};
+
+}  // namespace html
