@@ -130,6 +130,7 @@ void PageBuilder::module(bool starred) {
     changed = true;
   }
   if (in_.peek().is_char('.')) in_.next();
+  if (in_.peek().kind == TokenKind::space) in_.next();
   const int number = Renderer::parse_number(digits);
   const bool anchored = number > 0 && anchors_.add(number);
 

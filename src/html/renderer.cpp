@@ -555,7 +555,10 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
     case math_bin:
     case math_rel: {
       std::string inside;
+      const bool operand_before = after_operand_;
+      after_operand_ = false;  // the operator inside is not spaced itself
       argument(inside, ctx);
+      after_operand_ = operand_before;
       spaced(out, inside, rule.action == math_rel, ctx);
       break;
     }

@@ -1,0 +1,163 @@
+// Small documents and the html fragment each must give, one row per
+// construct.  The fragments are worked out by hand from what each control
+// sequence means, not taken from the program's output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "html/page.h"
+
+namespace {
+
+// The narrow spaces of math: a no-break one before a relation or binary
+// operator, a thin breakable one after it.
+#define NB "\u202F"
+#define TH "\u2009"
+
+struct Case {
+  const char* what;
+  const char* body;      // the text of module 1 (or the whole document)
+  const char* fragment;  // must occur in the page
+  bool whole = false;    // body is the whole document
+};
+
+// Module 1 holds the body; modules 2..20 exist so that links to them resolve.
+std::string document_of(const Case& c) {
+  if (c.whole) return c.body;
+  std::string doc = "\\input rqevmac\n\n\\M1. ";
+  doc += c.body;
+  doc += "\n\\fi\n\n";
+  for (int n = 2; n <= 20; ++n) doc += "\\M" + std::to_string(n) + ". x\n\\fi\n\n";
+  return doc;
+}
+
+// clang-format off
+const Case kCases[] = {
+  // ---- names and strings
+  {"identifier", R"D(\\{count})D", R"D(<i class="id">count</i>)D"},
+  {"identifier with underscore", R"D(\\{my\_var})D", R"D(<i class="id">my_var</i>)D"},
+  {"one-letter identifier", R"D(\|x)D", R"D(<i class="id">x</i>)D"},
+  {"one-letter identifier before words", R"D(\|к становится)D", R"D(<i class="id">к</i> становится)D"},
+  {"one-letter identifier in braces", R"D(\|{f})D", R"D(<i class="id">f</i>)D"},
+  {"reserved word", R"D(\&{begin})D", R"D(<b class="rw">begin</b>)D"},
+  {"string with escapes", R"D(\.{\'a\ b\'})D", R"D(<code class="str">'a b'</code>)D"},
+  {"string with backslash and braces", R"D(\.{\\\{\}})D", R"D(<code class="str">\{}</code>)D"},
+  {"verbatim text", R"D(\={x<y})D", R"D(<code class="verb">x&lt;y</code>)D"},
+  {"octal constant", R"D(\O{777})D", R"D(<span class="const">777<sub>8</sub></span>)D"},
+  {"hexadecimal constant", R"D(\H{1F})D", R"D(<span class="const">1F<sub>16</sub></span>)D"},
+  {"exponent", R"D($1.5\E{-3}$)D", "1.5\u00D710<sup>\u22123</sup>"},
+  // ---- operators
+  {"assignment", R"D($\|x\K1$)D", R"D(<span class="m"><i class="id">x</i>)D" NB "←" TH "1</span>"},
+  {"not equal", R"D($\|a\I\|b$)D", "</i>" NB "≠" TH "<i"},
+  {"less or equal", R"D($\|a\L\|b$)D", "</i>" NB "≤" TH "<i"},
+  {"greater or equal", R"D($\|a\G\|b$)D", "</i>" NB "≥" TH "<i"},
+  {"and, or, not", R"D($\|a\W\R\|b\V\|c$)D",
+   R"D(<i class="id">a</i>)D" NB "∧" TH R"D(¬<i class="id">b</i>)D" NB "∨" TH R"D(<i class="id">c</i>)D"},
+  {"range", R"D($[1\to\|n]$)D", R"D([1‥<i class="id">n</i>])D"},
+  {"binary minus after an operand", R"D($\|n-1$)D", "</i>" NB "\u2212" TH "1"},
+  {"minus as a sign", R"D($-1$)D", R"D(<span class="m">−1</span>)D"},
+  {"div as a binary operator", R"D($\|a\mathbin{\&{div}}2$)D",
+   R"D(<i class="id">a</i>)D" NB R"D(<b class="rw">div</b>)D" TH "2"},
+  {"pointer", R"D($\|p\^.\\{next}$)D", R"D(<i class="id">p</i>↑.<i class="id">next</i>)D"},
+  {"optional break after a comma", R"D($\|a,\39\|b$)D", R"D(<i class="id">a</i>,)D" TH R"D(<wbr><i class="id">b</i>)D"},
+  {"comment with Pascal inside", R"D(\C{see $\|p$})D",
+   R"D(<span class="cmt">{see <span class="m"><i class="id">p</i></span>}</span>)D"},
+  // ---- prose
+  {"italic group", R"D({\it кто-нибудь})D", "<i>кто-нибудь</i>"},
+  {"bold group", R"D({\bf x})D", "<b>x</b>"},
+  {"typewriter group", R"D({\tt MS-DOS})D", "<code>MS-DOS</code>"},
+  {"font switch ends with its group", R"D(a {\it b} c)D", "a <i>b</i> c"},
+  {"tie", "a~b", "a\u00A0b"},
+  {"en dash", "1--2", "1–2"},
+  {"em dash", "a --- b", "a — b"},
+  {"double quotes", "``Мир''", "“Мир”"},
+  {"guillemets", "<<да>>", "«да»"},
+  {"escaped specials", R"D(\$5 \& \% \# \_ \{\})D", "$5 &amp; % # _ {}"},
+  {"html specials in text", "a<b & c", "a&lt;b &amp; c"},
+  {"acute accent", R"D(caf\'e)D", "cafe\u0301"},
+  {"umlaut on a group", R"D(\"{o})D", "o\u0308"},
+  {"section sign in prose", R"D(\S 5)D", "§5"},
+  {"comment joins lines", "join%\nlines", "joinlines"},
+  {"comment dropped", "a % gone\nb", "a b"},
+  {"paragraphs", "one\n\ntwo", "one</p>\n<p>two"},
+  {"math with subscript", "$n_4$", "<i>n</i><sub>4</sub>"},
+  {"unknown control sequence shown", R"D(\foo bar)D", R"D(<span class="cs">\foo</span>bar)D"},
+  // ---- module names
+  {"module name", R"D(\X2:Имя\X)D",
+   R"D(<span class="mod">⟨<a href="#m2">Имя</a> <span class="mnum"><a href="#m2">2</a></span>⟩</span>)D"},
+  {"module name of a changed module", R"D(\X3\*:Имя\X)D",
+   R"D(<a href="#m3">3</a><span class="chg">*</span>)D"},
+  {"module name never defined", R"D(\X0:Имя\X)D",
+   R"D(<span class="mod undef">⟨Имя <span class="mnum">не определён</span>⟩</span>)D"},
+  {"module name with Pascal", R"D(\X2:Взять $\|x$\X)D",
+   R"D(<a href="#m2">Взять <span class="m"><i class="id">x</i></span></a>)D"},
+  {"module name of a module the page lacks", R"D(\X77:Имя\X)D",
+   R"D(⟨<span class="nolink">Имя</span> <span class="mnum"><span class="nolink">77</span></span>⟩)D"},
+  // ---- code parts
+  {"code lines and levels", R"D(\P\&{begin}\1\6\|x\K1;\2\6\&{end}\par)D",
+   "<div class=\"l\" style=\"--s:0;--h:2\"><b class=\"rw\">begin</b></div>\n"
+   "<div class=\"l\" style=\"--s:1;--h:2\"><i class=\"id\">x</i> ← 1;</div>\n"
+   "<div class=\"l\" style=\"--s:0;--h:1\"><b class=\"rw\">end</b></div>\n"},
+  {"backup", R"D(\P\1\1\6\4\&{else}\par)D", R"D(<div class="l" style="--s:1;--h:3"><b class="rw">else</b>)D"},
+  {"extra space", R"D(\P\|a\7\|b\par)D", R"D(<div class="l gap" style="--s:0;--h:1"><i class="id">b</i>)D"},
+  {"macro definition", R"D(\Y\P\D \37$\\{n}\S24$\par)D",
+   R"D(<b class="rw">define</b> <wbr><i class="id">n</i>)D" NB "≡" TH "24"},
+  {"format definition", R"D(\P\F \37$\\{shl}\S\\{div}$\par)D", R"D(<b class="rw">format</b> <wbr>)D"},
+  {"named code part", R"D(\P$\4\X2:Имя\X\mathrel{+}\S$\6\|x\par)D", "⟩</span>" NB "+" TH NB "≡" TH},
+  // ---- footnotes
+  {"one other definition", R"D(\P\|x\par
+\A4.)D", R"D(<p class="fn">См. также раздел <a href="#m4">4</a>.</p>)D"},
+  {"two other definitions", R"D(\As4\ET11.)D",
+   R"D(См. также разделы <a href="#m4">4</a> и <a href="#m11">11</a>.)D"},
+  {"one use", R"D(\U1.)D", R"D(Этот код использован в разделе <a href="#m1">1</a>.)D"},
+  {"two uses", R"D(\Us8\ET10.)D", R"D(Этот код использован в разделах <a href="#m8">8</a> и <a href="#m10">10</a>.)D"},
+  {"three uses, one changed", R"D(\Us8, 9\*\ETs10.)D",
+   R"D(в разделах <a href="#m8">8</a>, <a href="#m9">9</a><span class="chg">*</span> и <a href="#m10">10</a>.)D"},
+  // ---- the frame of the document
+  {"module head", "\\M12. Текст\n\\fi\n", R"D(<section class="module" id="m12">
+<p><a href="#m12"><span class="num">12.</span></a> Текст</p>)D", true},
+  {"changed module head", "\\M3\\*. x\n\\fi\n", R"D(<span class="chg" title="Раздел изменён">*</span>)D", true},
+  {"starred module", "\\N2.  Введение. Текст\n\\fi\n",
+   R"D(<h2 class="title"><a href="#m2"><span class="num">2.</span></a> Введение</h2>
+<p>Текст</p>)D", true},
+  {"contents", "\\N2.  Введение. Текст\n\\fi\n",
+   R"D(<li><a href="#m2"><span class="num">2</span> Введение</a></li>)D", true},
+  {"title from the limbo", "\\input rqevmac\n\\def\\title{СЛОВА}\n\n\\M1. x\n\\fi\n",
+   "<title>СЛОВА</title>", true},
+  {"title in the header", "\\def\\title{{\\it Ч} 1}\n\\M1. x\n\\fi\n", "<h1><i>Ч</i> 1</h1>", true},
+  {"limbo macro expanded", "\\def\\TP{Турбо Паскаль}\n\\M1. Для \\TP\\ 7.\n\\fi\n", "Для Турбо Паскаль 7.", true},
+  {"limbo set-up not shown", "\\font\\ninerm=cmr9 \\hsize=5in\n\\M1. x\n\\fi\n", "<main>\n<section class=\"module\" id=\"m1\">", true},
+  {"macro with a parameter not expanded", "\\def\\two#1{x#1}\n\\M1. \\two\n\\fi\n",
+   R"D(<span class="cs">\two</span>)D", true},
+  {"changed modules", "\\M3\\*. x\n\\fi\n\n\\ch 3\\*.\n\\inx\n\\fin\n\\con\n",
+   R"D(<p id="changes" class="changes">Изменён раздел <a href="#m3">3</a><span class="chg">*</span>.</p>)D", true},
+  {"index entry", "\\M11. x\n\\fi\n\\M12. y\n\\fi\n\\inx\n\\:\\\\{буква}, \\[11], 12.\n\\fin\n\\con\n",
+   R"D(<li><span class="key"><i class="id">буква</i></span> <a href="#m11"><span class="def">11</span></a>, <a href="#m12">12</a></li>)D", true},
+  {"index entry with a sort key", "\\M1. x\n\\fi\n\\inx\n\\:\\9{ключ}{показ}, 1.\n\\fin\n\\con\n",
+   R"D(<span class="key">показ</span>)D", true},
+  {"index link in the header", "\\M1. x\n\\fi\n\\inx\n\\fin\n\\con\n", R"D(<a href="#index">Указатель</a>)D", true},
+  {"module name list", "\\M13. x\n\\fi\n\\M14. y\n\\fi\n\\inx\n\\fin\n\\:\\X14:Имя\\X\n\\U13.\n\\con\n",
+   R"D(<li><span class="mod">⟨<a href="#m14">Имя</a> <span class="mnum"><a href="#m14">14</a></span>⟩</span><span class="fn">Этот код использован в разделе <a href="#m13">13</a>.</span>)D", true},
+};
+// clang-format on
+
+class Construct : public testing::TestWithParam<Case> {};
+
+TEST_P(Construct, GivesItsFragment) {
+  const Case& c = GetParam();
+  const std::string page = html::render_page(document_of(c));
+  EXPECT_NE(page.find(c.fragment), std::string::npos)
+      << "document:\n" << document_of(c) << "\nexpected:\n" << c.fragment << "\npage body:\n"
+      << page.substr(page.find("<body>"));
+}
+
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vocabulary, Construct, testing::ValuesIn(kCases), case_name);
+
+}  // namespace
