@@ -19,6 +19,11 @@ void TokenStream::push(const MacroTable::Body& body) { frames_.push_back({body, 
 
 void TokenStream::unread(const Token& t) {
   peeked_ = t;
+  if (t.kind == TokenKind::control) {  // a raw token gets its meanings
+    Vocabulary::Meaning m = vocabulary_.find(t.text);
+    peeked_.text_rule = m.text;
+    peeked_.pascal_rule = m.pascal;
+  }
   has_peeked_ = true;
 }
 

@@ -1,0 +1,156 @@
+// Hostile documents end cleanly with a whole page; reading and writing
+// files, and the command line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "html/command_line.h"
+#include "html/document.h"
+#include "html/page.h"
+#include "html/page_file.h"
+
+namespace {
+
+std::string repeat(std::string_view s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A page is whole when it ends as a page does and no link marker is left.
+void expect_whole_page(const std::string& page) {
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
+  EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
+  EXPECT_EQ(page.find('\x01'), std::string::npos);
+  EXPECT_EQ(page.find('\x02'), std::string::npos);
+}
+
+struct Hostile {
+  const char* what;
+  std::string document;
+};
+
+std::vector<Hostile> hostile_documents() {
+  const std::string head = "\\input rqevmac\n\\M1. ";
+  return {
+      {"open braces", head + repeat("{", 200000) + "x\n\\fi\n"},
+      {"close braces", head + repeat("}", 200000) + "\n\\fi\n"},
+      {"unbalanced dollars", head + repeat("$a", 100001) + "\n\\fi\n"},
+      {"a 1 MB line", head + repeat("abcdefgh", 131072) + "\n\\fi\n"},
+      {"a 1 MB line of specials", head + repeat("{$\\|", 262144)},
+      {"unterminated module name", head + "\\X1:never ends " + repeat("x ", 1000)},
+      {"unterminated string", head + "\\.{" + repeat("a", 1000) + "\n\n\\M2. next\n\\fi\n"},
+      {"unterminated comment in code", head + "\\P\\C{" + repeat("{", 5000)},
+      {"macro using itself", "\\def\\x{\\x}\n\\M1. \\x\n\\fi\n"},
+      {"macro defining itself", "\\def\\x{\\def\\x{\\x\\x}\\x\\x}\n\\M1. \\x\n\\fi\n"},
+      {"macros doubling", "\\def\\a{\\b\\b}\\def\\b{\\c\\c}\\def\\c{\\d\\d}\\def\\d{\\e\\e}\\def\\e{\\f\\f}"
+                          "\\def\\f{\\g\\g}\\def\\g{\\a\\a}\n\\M1. \\a\n\\fi\n"},
+      {"runaway definition", "\\def\\x{" + repeat("y", 100) + "\n\\M1. still shown\n\\fi\n"},
+      {"boxes in math in boxes", head + repeat("\\hbox{$", 50000)},
+      {"accents on nothing", head + repeat("\\'", 1000)},
+      {"index without entries' ends", "\\inx\n\\:" + repeat("\\:\\\\{", 1000)},
+      {"module numbers too large", "\\M99999999999. x\\X99999999999:y\\X\\U99999999999.\n\\fi\n"},
+      {"frame tokens inside groups", head + "{\\it a \\fi \\M2. {\\bf b\\P c\\par\\inx\\:\\fin\\:\\con"},
+      {"empty", ""},
+  };
+}
+
+TEST(Hostile, DocumentsEndWithAWholePage) {
+  for (const Hostile& h : hostile_documents()) {
+    SCOPED_TRACE(h.what);
+    expect_whole_page(html::render_page(html::document_text(h.document)));
+  }
+}
+
+TEST(Hostile, FrameOutlivesAnUnclosedGroup) {
+  // a brace left open in module 1 neither swallows module 2 nor unbalances
+  // the html
+  const std::string page = html::render_page("\\M1. {\\it open\n\\fi\n\\M2. next\n\\fi\n");
+  EXPECT_NE(page.find("<i>open </i></p>"), std::string::npos);
+  EXPECT_NE(page.find("id=\"m2\""), std::string::npos);
+}
+
+TEST(Hostile, RunawayDefinitionLeavesTheModules) {
+  const std::string page = html::render_page("\\def\\x{y\n\\M1. still shown\n\\fi\n");
+  EXPECT_NE(page.find("still shown"), std::string::npos);
+}
+
+TEST(Hostile, OneAnchorPerModuleNumber) {
+  const std::string page = html::render_page("\\M1. a\n\\fi\n\\M1. b\n\\fi\n");
+  size_t first = page.find("id=\"m1\"");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(page.find("id=\"m1\"", first + 1), std::string::npos);
+}
+
+TEST(DocumentText, Encodings) {
+  // "Слово" in code page 866 and in UTF-8 (with and without the byte-order
+  // mark) read the same
+  const std::string cp866 = "\x91\xAB\xAE\xA2\xAE";
+  EXPECT_EQ(html::document_text(cp866), "Слово");
+  EXPECT_EQ(html::document_text("Слово"), "Слово");
+  EXPECT_EQ(html::document_text("\xEF\xBB\xBFСлово"), "Слово");
+}
+
+TEST(DocumentText, ControlCharactersBecomeBlanks) {
+  EXPECT_EQ(html::document_text(std::string("a\0b\x1b" "c\x7f", 6)), "a b c ");
+  EXPECT_EQ(html::document_text("a\r\nb\tc\rd"), "a\nb\tc d");
+}
+
+TEST(DocumentText, BrokenUtf8) {
+  // valid UTF-8 with Cyrillic, then a stray continuation byte: not UTF-8 as
+  // a whole, so the bytes are read as code page 866
+  EXPECT_EQ(html::document_text("\xD0\xAF\x80"), "╨пА");
+}
+
+TEST(CommandLine, Forms) {
+  struct Row {
+    std::vector<const char*> args;
+    html::CommandLine::Action action;
+    std::string document, page;
+  };
+  using A = html::CommandLine::Action;
+  const Row rows[] = {
+      {{"demo"}, A::render, "demo.pav", "demo.html"},
+      {{"demo.pav"}, A::render, "demo.pav", "demo.html"},
+      {{"dir.v2/demo"}, A::render, "dir.v2/demo.pav", "dir.v2/demo.html"},
+      {{"demo.tex", "out.htm"}, A::render, "demo.tex", "out.htm"},
+      {{"--", "-odd"}, A::render, "-odd.pav", "-odd.html"},
+      {{"--help", "x"}, A::help, "", ""},
+      {{"--version"}, A::version, "", ""},
+      {{}, A::usage_error, "", ""},
+      {{"a", "b", "c"}, A::usage_error, "", ""},
+      {{"--bogus", "a"}, A::usage_error, "", ""},
+  };
+  for (const Row& r : rows) {
+    std::vector<const char*> argv{"rivizi-html"};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    html::CommandLine c = html::parse_command_line(static_cast<int>(argv.size()), argv.data());
+    SCOPED_TRACE(argv.size() > 1 ? argv[1] : "(none)");
+    EXPECT_EQ(c.action, r.action);
+    EXPECT_EQ(c.document, r.document);
+    EXPECT_EQ(c.page, r.page);
+  }
+}
+
+TEST(PageFile, WritesAndReplaces) {
+  const std::string path = testing::TempDir() + "page_file_test_" + std::to_string(getpid()) + ".html";
+  ASSERT_TRUE(html::write_file_atomically(path, "one"));
+  ASSERT_TRUE(html::write_file_atomically(path, "two"));
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "two");
+  std::remove(path.c_str());
+}
+
+TEST(PageFile, FailsInAMissingFolder) {
+  EXPECT_FALSE(html::write_file_atomically("/nonexistent-folder-for-a-test/page.html", "x"));
+}
+
+}  // namespace
