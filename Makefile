@@ -1,6 +1,7 @@
 # Build, run and test RIVIZI.
 #
-#   make run    build (Release) and weave the bundled example, console shown in UTF-8
+#   make run    build (Release) and weave the bundled example, console shown in UTF-8;
+#               also writes its web page build/demo.html
 #   make test   build normally and with sanitizers, run every test in both
 #   make clean  remove both build folders
 #
@@ -48,6 +49,8 @@ run: build
 	if [ -f build/demo.pav ]; then \
 	  echo "== the document is build/demo.pav ($$(wc -l <build/demo.pav) lines); its first 40 lines:"; \
 	  head -n 40 build/demo.pav | iconv -f cp866 -t utf-8; \
+	  ./build/rivizi-html build/demo.pav build/demo.html >/dev/null && \
+	    echo "== the page is $$(pwd)/build/demo.html (open it in a browser)"; \
 	fi; \
 	test "$$status" -le 1
 

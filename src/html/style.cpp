@@ -19,7 +19,7 @@ a { color: var(--link); text-decoration: none; }
 a:hover, a:focus { text-decoration: underline; }
 header.top { border-bottom: 2px solid var(--ink); padding: 1.5rem 0 .6rem; margin-bottom: 1.5rem; }
 header.top h1 { margin: 0 0 .4rem; font-size: 1.7rem; line-height: 1.25; }
-header.top nav a { margin-right: 1.2em; font-size: .95rem; }
+header.top nav a { margin-right: 1.2em; font-size: .95rem; white-space: nowrap; }
 h2 { font-size: 1.3rem; line-height: 1.3; margin: 2.2rem 0 .6rem; }
 nav.contents ol { list-style: none; padding: 0; margin: 0; columns: 2 16rem; }
 nav.contents li { margin: .15rem 0; break-inside: avoid; }
