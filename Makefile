@@ -74,3 +74,16 @@ tools:
 
 clean:
 	rm -rf build build-asan
+
+# Install the Release build (PREFIX, default /usr/local; DESTDIR is honoured)
+# and build the Debian package build/rivizi_0.9_<arch>.deb with CPack.
+PREFIX ?= /usr/local
+
+.PHONY: install package
+
+install: build
+	$(CMAKE) --install build --prefix $(PREFIX)
+
+package: build
+	cd build && cpack -G DEB
+	@ls -l build/*.deb

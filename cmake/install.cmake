@@ -1,0 +1,76 @@
+# Installation and the Debian package.
+#
+#   cmake --install build [--prefix P]     (make install)
+#   cd build && cpack                      (make package: build/rivizi_0.9_<arch>.deb)
+#
+# What a user gets, and all that RIVIZI needs at run time:
+#   bin/rivizi, bin/rivizi-html
+#   share/man/man1/rivizi.1, rivizi-html.1         English manual pages
+#   share/man/ru/man1/rivizi.1, rivizi-html.1      Russian manual pages (UTF-8)
+#   share/doc/rivizi/README.md, guide.ru.md        README and the Russian guide
+#   share/doc/rivizi/examples/demo.qev, demo.chg   the example
+# tests/install/ checks this list file by file, in the install tree and in
+# the package.
+
+include(GNUInstallDirs)
+
+set(RIVIZI_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+# GNUInstallDirs would name the documentation folder after the project
+# (RIVIZI); the package's folder is the package's name.
+set(RIVIZI_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/rivizi)
+set(RIVIZI_INSTALL_MANDIR_EN ${CMAKE_INSTALL_MANDIR}/man1)
+set(RIVIZI_INSTALL_MANDIR_RU ${CMAKE_INSTALL_MANDIR}/ru/man1)
+
+# The programs, each with its manual pages. rivizi-html is built in
+# src/html/ when that folder is there.
+install(TARGETS rivizi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(RIVIZI_MAN_PAGES rivizi.1)
+if(TARGET rivizi-html)
+  install(TARGETS rivizi-html RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND RIVIZI_MAN_PAGES rivizi-html.1)
+endif()
+foreach(page IN LISTS RIVIZI_MAN_PAGES)
+  install(FILES ${RIVIZI_SOURCE_ROOT}/man/${page} DESTINATION ${RIVIZI_INSTALL_MANDIR_EN})
+  install(FILES ${RIVIZI_SOURCE_ROOT}/man/ru/${page} DESTINATION ${RIVIZI_INSTALL_MANDIR_RU})
+endforeach()
+
+# Documentation and the example.
+install(FILES ${RIVIZI_SOURCE_ROOT}/README.md ${RIVIZI_SOURCE_ROOT}/doc/guide.ru.md
+        DESTINATION ${RIVIZI_INSTALL_DOCDIR})
+install(FILES ${RIVIZI_SOURCE_ROOT}/examples/demo.qev ${RIVIZI_SOURCE_ROOT}/examples/demo.chg
+        DESTINATION ${RIVIZI_INSTALL_DOCDIR}/examples)
+
+# ---------------------------------------------------------------- the package
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rivizi)
+set(CPACK_PACKAGE_VERSION 0.9)
+set(CPACK_PACKAGE_VENDOR "RIVIZI developers")
+set(CPACK_PACKAGE_CONTACT "RIVIZI developers <rivizi@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "typesets annotated Pascal programs (QEV) as PaV documents")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_NAME rivizi)
+set(CPACK_DEBIAN_PACKAGE_VERSION 0.9)
+set(CPACK_DEBIAN_PACKAGE_RELEASE "")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "RIVIZI developers <rivizi@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies are what dpkg-shlibdeps finds the programs linked with.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The extended description; CPack puts the summary above it as the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"RIVIZI reads a Pascal program written in the QEV format (documentation
+and code in numbered modules, optionally amended by a change file) and
+writes one PaV typesetting document: the documentation, the typeset
+Pascal code, cross-references, an index and the list of module names.
+Its messages are in Russian; identifiers may be Cyrillic. Sources may be
+in code page 866 or UTF-8. rivizi-html turns the document into an HTML
+page for reading or printing.
+.
+Русская система документирования программ на Паскале: из QEV-файла
+получается документ PaV с указателем и списком разделов.")
+
+include(CPack)
