@@ -4,12 +4,14 @@
 // the sources in UTF-8, the program's characters are code page 866.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "driver/driver.h"
 #include "encoding/encoding.h"
 
 bool CONSOLE_IN_UTF8 = false;
+bool CONSOLE_FAILED = false;
 
 namespace {
 char CONSOLE_BUF[1 << 14];
@@ -27,10 +29,13 @@ void CONSOLE_RAW(const char* bytes, int len) {
 
 void CONSOLE_FLUSH() {
   int done = 0;
-  while (done < CONSOLE_FILL) {
+  while (done < CONSOLE_FILL && !CONSOLE_FAILED) {
     ssize_t n = write(1, CONSOLE_BUF + done, static_cast<size_t>(CONSOLE_FILL - done));
-    if (n <= 0) break;  // nobody listens: nothing better to do than go on
-    done += static_cast<int>(n);
+    if (n < 0 && errno == EINTR) continue;
+    // A full, closed or broken standard output: the run goes on and its
+    // document is written, but its status will say so.
+    if (n <= 0) CONSOLE_FAILED = true;
+    else done += static_cast<int>(n);
   }
   CONSOLE_FILL = 0;
 }

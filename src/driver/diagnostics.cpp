@@ -1,5 +1,7 @@
 // Error reports, the severity record and the one exit path.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver/driver.h"
 #include "input/input.h"
@@ -50,9 +52,23 @@ void CAPACITY_EXCEEDED(const char* word) {
   JUMP_OUT();
 }
 
+namespace {
 
+// The end of every run: the console written out, and the status, which a
+// console that could not be written turns into 13 unless it is worse.
+[[noreturn]] void END_RUN(int status) {
+  CONSOLE_FLUSH();
+  if (CONSOLE_FAILED && status <= HIST_FATAL) status = HIST_CONSOLE_FAILURE;
+  std::exit(status);
+}
+
+}  // namespace
 
 void JUMP_OUT() {
+  // The document goes into place first: if that fails, the run ends with
+  // the failure instead of statistics and a verdict.
+  CLOSE_INPUT_FILES();
+  PAV_CLOSE();
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("Статистика использования памяти: ");
   CONSOLE_NUMBER(NAME_PTR);
@@ -87,11 +103,8 @@ void JUMP_OUT() {
     CONSOLE_NEWLINE();
     CONSOLE_TEXT(VERDICT[HISTORY]);
   }
-  CLOSE_INPUT_FILES();
-  PAV_CLOSE();
   CONSOLE_NEWLINE();
-  CONSOLE_FLUSH();
-  std::exit(HISTORY);
+  END_RUN(HISTORY);
 }
 
 void FILE_FAILURE(const FILE_NAME& name) {
@@ -99,7 +112,42 @@ void FILE_FAILURE(const FILE_NAME& name) {
   CONSOLE_FILE_NAME(name);
   CONSOLE_NEWLINE();
   CLOSE_INPUT_FILES();
-  PAV_CLOSE();
-  CONSOLE_FLUSH();
-  std::exit(HIST_IO_FAILURE);
+  PAV_ABANDON();
+  END_RUN(HIST_IO_FAILURE);
+}
+
+void WRITE_FAILURE(const FILE_NAME& name, int error) {
+  // The reasons a user can act on, in words; the system's own text else.
+  static const struct {
+    int error;
+    const char* words;
+  } REASONS[] = {
+      {ENOSPC, "нет места на диске"},
+      {EDQUOT, "превышена квота"},
+      {EFBIG, "файл слишком велик"},
+      {EIO, "ошибка ввода-вывода"},
+  };
+  const char* reason = nullptr;
+  for (const auto& r : REASONS)
+    if (r.error == error) reason = r.words;
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT("! Не удаётся записать файл ");
+  CONSOLE_FILE_NAME(name);
+  CONSOLE_TEXT(" (");
+  CONSOLE_TEXT(reason != nullptr ? reason : std::strerror(error));
+  CONSOLE_TEXT(")");
+  CONSOLE_NEWLINE();
+  CLOSE_INPUT_FILES();
+  PAV_ABANDON();
+  END_RUN(HIST_IO_FAILURE);
+}
+
+void INPUT_CHANGED_FAILURE(const FILE_NAME& name) {
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT("! Файл изменился во время работы: ");
+  CONSOLE_FILE_NAME(name);
+  CONSOLE_NEWLINE();
+  CLOSE_INPUT_FILES();
+  PAV_ABANDON();
+  END_RUN(HIST_IO_FAILURE);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "driver/driver.h"
@@ -141,6 +142,10 @@ void INIT_TABLES() {
 
 void INITIALIZE(int argc, const char* const* argv) {
   HISTORY = HIST_CLEAN;
+  // A write past a file-size limit or into a closed pipe must come back as
+  // an error the run can report, not end the process.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   INIT_CHARACTER_TABLES();
 
   // Source file.
@@ -223,7 +228,9 @@ void RUN_RIVIZI(int argc, const char* const* argv) {
   PRINT_BANNER();
   ENTER_RESERVED_WORDS();
   PHASE_I();
+  NOTE_FIRST_PASS();
   PHASE_II();
+  CHECK_INPUT_UNCHANGED();
   PHASE_THREE = true;
   PHASE_III();
   if (CHANGE_LIMIT != 0) {

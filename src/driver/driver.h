@@ -105,9 +105,11 @@ void PAV_WRITE(const char* bytes, int len);
 void PAV_WRITE_BYTE(ASCII_CODE c);
 // One document line: the characters through XCHR, a "%" when asked, the end.
 void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent);
-// Creates the document (false when it cannot be created); closes it.
+// Starts the document (false when it cannot be created).  PAV_CLOSE puts it
+// in place under its name; PAV_ABANDON drops it, leaving whatever was there.
 bool PAV_OPEN(const FILE_NAME& name);
 void PAV_CLOSE();
+void PAV_ABANDON();
 
 // ---------------------------------------------------------------- diagnostics
 void ERROR();
@@ -116,6 +118,15 @@ void REPORT_ERROR(const char* message);
 [[noreturn]] void JUMP_OUT();
 // A file that cannot be opened or created: message, status 12, no statistics.
 [[noreturn]] void FILE_FAILURE(const FILE_NAME& name);
+// The document could not be written (error is the system's errno): message
+// with the reason, status 12, no statistics.
+[[noreturn]] void WRITE_FAILURE(const FILE_NAME& name, int error);
+// An input file read differently by the two passes: message, status 12.
+[[noreturn]] void INPUT_CHANGED_FAILURE(const FILE_NAME& name);
+// The console could not be written: the run ends with this status unless it
+// has a worse one of its own (10 and up).
+constexpr int HIST_CONSOLE_FAILURE = 13;
+extern bool CONSOLE_FAILED;
 // Raise HISTORY to a warning if nothing worse has happened.
 void MARK_WARNING();
 

@@ -18,6 +18,7 @@ struct INPUT_FILE {
   int POS;          // next unread byte in BLOCK
   int FILL;         // bytes in BLOCK
   bool UTF8;        // the file is UTF-8: its characters become code page 866
+  uint64_t SUM;     // checksum of every byte read since the file was opened
   unsigned char BLOCK[1 << 16];
 };
 
@@ -25,6 +26,13 @@ extern INPUT_FILE QEV_FILE;
 extern INPUT_FILE CHANGE_FILE;
 
 void OPEN_INPUT();
+// Checksums of what the first pass read of each file, kept for the second
+// pass to compare with.
+extern uint64_t FIRST_PASS_SUM[2];
+void NOTE_FIRST_PASS();
+// The second pass must read exactly what the first read; a file changed
+// in between (an editor saving it) ends the run.
+void CHECK_INPUT_UNCHANGED();
 bool INPUT_LN(INPUT_FILE& f);
 void CLOSE_INPUT_FILES();
 // Opens an input file for reading from its start; false when it cannot.

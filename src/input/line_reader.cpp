@@ -20,12 +20,27 @@
 ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
 int LIMIT = 0;
 int LOC = 0;
-INPUT_FILE QEV_FILE = {-1, true, 0, 0, false, {}};
-INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, false, {}};
+INPUT_FILE QEV_FILE = {-1, true, 0, 0, false, 0, {}};
+INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, false, 0, {}};
+uint64_t FIRST_PASS_SUM[2] = {0, 0};
 
 namespace {
 
 constexpr unsigned char CTRL_Z = 26;
+
+// Adds the bytes just read to the file's checksum, eight at a time.
+void ADD_TO_SUM(INPUT_FILE& f, const unsigned char* p, size_t n) {
+  uint64_t h = f.SUM;
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  for (; k < n; ++k) h = (h ^ p[k]) * 0x100000001B3ull;
+  f.SUM = (h ^ n) * 0xBF58476D1CE4E5B9ull;
+}
 
 // Refills the block; false at the end of the file.
 bool FILL_BLOCK(INPUT_FILE& f) {
@@ -33,6 +48,7 @@ bool FILL_BLOCK(INPUT_FILE& f) {
   for (;;) {
     ssize_t n = read(f.FD, f.BLOCK, sizeof f.BLOCK);
     if (n > 0) {
+      ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(n));
       f.POS = 0;
       f.FILL = static_cast<int>(n);
       return true;
@@ -84,6 +100,7 @@ bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8) {
   f.AT_END = false;
   f.POS = f.FILL = 0;
   f.UTF8 = utf8;
+  f.SUM = 0;
   if (f.FD < 0) {
     f.AT_END = true;
     return false;
@@ -94,6 +111,7 @@ bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8) {
     while (f.FILL < 3) {
       ssize_t n = read(f.FD, f.BLOCK + f.FILL, sizeof f.BLOCK - static_cast<size_t>(f.FILL));
       if (n <= 0) break;
+      ADD_TO_SUM(f, f.BLOCK + f.FILL, static_cast<size_t>(n));
       f.FILL += static_cast<int>(n);
     }
     if (f.FILL >= 3 && f.BLOCK[0] == 0xEF && f.BLOCK[1] == 0xBB && f.BLOCK[2] == 0xBF) f.POS = 3;
@@ -111,7 +129,18 @@ void OPEN_INPUT() {
     CHANGE_FILE.FD = -1;
     CHANGE_FILE.AT_END = true;
     CHANGE_FILE.POS = CHANGE_FILE.FILL = 0;
+    CHANGE_FILE.SUM = 0;
   }
+}
+
+void NOTE_FIRST_PASS() {
+  FIRST_PASS_SUM[0] = QEV_FILE.SUM;
+  FIRST_PASS_SUM[1] = CHANGE_FILE.SUM;
+}
+
+void CHECK_INPUT_UNCHANGED() {
+  if (QEV_FILE.SUM != FIRST_PASS_SUM[0]) INPUT_CHANGED_FAILURE(TQEV_FILE);
+  if (FCHANGE_FILE && CHANGE_FILE.SUM != FIRST_PASS_SUM[1]) INPUT_CHANGED_FAILURE(TCHANGE_FILE);
 }
 
 void CLOSE_INPUT_FILES() {
@@ -150,6 +179,7 @@ bool KEEP_TAIL_AND_FILL(INPUT_FILE& f) {
   f.FILL = tail;
   ssize_t n = read(f.FD, f.BLOCK + tail, sizeof f.BLOCK - static_cast<size_t>(tail));
   if (n <= 0) return false;
+  ADD_TO_SUM(f, f.BLOCK + tail, static_cast<size_t>(n));
   f.FILL += static_cast<int>(n);
   return true;
 }

@@ -172,7 +172,7 @@ TEST_F(DiagnosticsTest, CapacityExceededReportsLocatesAndEndsWithStatusThree) {
             cp866("\n! Простите, вместимость имён превышена. (Строка.9)\na\n bc ") + statistics() +
                 "\n" + cp866("(Это была фатальная ошибка, мой друг.)") + "\n");
   EXPECT_EQ(dir.read("out.pav"), "done\n");
-  PAV_CLOSE();
+  PAV_ABANDON();
 }
 
 }  // namespace

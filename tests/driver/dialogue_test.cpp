@@ -36,7 +36,7 @@ class DialogueTest : public testing::Test {
     old_stdin_ = dup(0);
   }
   void TearDown() override {
-    PAV_CLOSE();
+    PAV_ABANDON();
     dup2(old_stdin_, 0);
     close(old_stdin_);
     if (chdir(old_cwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_cwd_;

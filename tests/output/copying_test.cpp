@@ -23,7 +23,7 @@ class CopyTextTest : public testing::Test {
  protected:
   void SetUp() override { start(); }
   void TearDown() override {
-    PAV_CLOSE();
+    PAV_ABANDON();
     CLOSE_INPUT_FILES();
   }
 

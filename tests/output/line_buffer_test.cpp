@@ -27,7 +27,7 @@ class OutputBufferTest : public testing::Test {
     ASSERT_TRUE(PAV_OPEN(make_name(dir_.file("doc.pav"))));
     OUT_PTR = 0;  // an empty line, position 0 still holding its "\"
   }
-  void TearDown() override { PAV_CLOSE(); }
+  void TearDown() override { PAV_ABANDON(); }
 
   // Closes the document and returns everything written to it.
   std::string document() {

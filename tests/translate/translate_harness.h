@@ -127,7 +127,7 @@ class TranslateTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    PAV_CLOSE();
+    PAV_ABANDON();
     CLOSE_INPUT_FILES();
     INPUT_FROZEN = false;
     CONSOLE_FLUSH();
