@@ -32,7 +32,7 @@ FILE_NAME PAV_NAME;            // the document's name, for messages
 [[noreturn]] void PAV_WRITE_FAILURE(int error) {
   if (PAV_FD >= 0) close(PAV_FD);
   PAV_FD = -1;
-  unlink(PAV_TEMP);
+  if (PAV_TEMP[0] != '\0') unlink(PAV_TEMP);
   PAV_TEMP[0] = '\0';
   WRITE_FAILURE(PAV_NAME, error);
 }
@@ -81,7 +81,18 @@ bool PAV_OPEN(const FILE_NAME& name) {
   PAV_FD = mkostemp(PAV_TEMP, O_CLOEXEC);
   if (PAV_FD < 0) {
     PAV_TEMP[0] = '\0';
-    return false;
+    // A folder the user may not write into, holding a document the user
+    // may write: the document is written in place, as it always could be.
+    if (errno != EACCES && errno != EPERM) return false;
+    PAV_FD = open(PAV_TARGET, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (PAV_FD < 0) return false;
+    if (fstat(PAV_FD, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(PAV_FD, 0) != 0) {
+      close(PAV_FD);
+      PAV_FD = -1;
+      return false;
+    }
+    fcntl(PAV_FD, F_SETFL, fcntl(PAV_FD, F_GETFL) & ~O_NONBLOCK);
+    return true;
   }
   if (fchmod(PAV_FD, mode) != 0) {
     // Not fatal: the document is still written, with the folder's rules.
@@ -137,7 +148,7 @@ void PAV_CLOSE() {
   int fd = PAV_FD;
   if (close(fd) != 0 && errno != EINTR) PAV_WRITE_FAILURE(errno);
   PAV_FD = -1;
-  if (rename(PAV_TEMP, PAV_TARGET) != 0) PAV_WRITE_FAILURE(errno);
+  if (PAV_TEMP[0] != '\0' && rename(PAV_TEMP, PAV_TARGET) != 0) PAV_WRITE_FAILURE(errno);
   PAV_TEMP[0] = '\0';
 }
 
