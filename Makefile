@@ -41,13 +41,13 @@ build-asan:
 
 run: build
 	@test -f examples/demo.qev || { echo "examples/demo.qev is missing"; exit 1; }
-	@echo "== ./build/rivizi examples/demo.qev examples/demo.chg build/demo.pav  (console converted from code page 866)"
+	@echo "== LC_ALL=C.UTF-8 ./build/rivizi examples/demo.qev examples/demo.chg build/demo.pav"
 	@set +e; \
-	./build/rivizi examples/demo.qev examples/demo.chg build/demo.pav </dev/null | iconv -f cp866 -t utf-8; \
-	status=$${PIPESTATUS[0]}; set -e; \
+	LC_ALL=C.UTF-8 ./build/rivizi examples/demo.qev examples/demo.chg build/demo.pav </dev/null; \
+	status=$$?; set -e; \
 	echo "== exit status $$status"; \
 	if [ -f build/demo.pav ]; then \
-	  echo "== the document is build/demo.pav ($$(wc -l <build/demo.pav) lines); its first 40 lines:"; \
+	  echo "== the document is build/demo.pav ($$(wc -l <build/demo.pav) lines, code page 866 like its source); its first 40 lines:"; \
 	  head -n 40 build/demo.pav | iconv -f cp866 -t utf-8; \
 	  ./build/rivizi-html build/demo.pav build/demo.html >/dev/null && \
 	    echo "== the page is $$(pwd)/build/demo.html (open it in a browser)"; \
@@ -87,3 +87,19 @@ install: build
 package: build
 	cd build && cpack -G DEB
 	@ls -l build/*.deb
+
+# Windows: rivizi.exe and rivizi-html.exe cross-built (Release, statically
+# linked) with Debian's mingw-w64 compiler into build-windows/, and the zip
+# for users (build-windows/rivizi-windows.zip) with the programs, the
+# documentation and the example.
+WINDOWS_BUILD := build-windows
+
+.PHONY: windows windows-zip
+
+windows:
+	$(CMAKE) -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DRIVIZI_BUILD_TESTS=OFF
+	$(CMAKE) --build $(WINDOWS_BUILD) -j$(JOBS)
+
+windows-zip: windows
+	cmake/windows-zip.sh $(WINDOWS_BUILD)
