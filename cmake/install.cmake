@@ -14,6 +14,11 @@
 
 include(GNUInstallDirs)
 
+# Installing and packaging take what the build made (make install and make
+# package build first); they never start a build themselves, so the package
+# check of the tests does not rebuild while other tests run.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(RIVIZI_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 # GNUInstallDirs would name the documentation folder after the project
 # (RIVIZI); the package's folder is the package's name.

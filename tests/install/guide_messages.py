@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Every message the program can print is explained in the user guide.
+"""Every message rivizi and rivizi-html can print is explained in the user guide.
 
 Collects the message texts from the program's sources and fails, listing
 them, when doc/guide.ru.md lacks one. A message text is a string literal
@@ -24,7 +24,8 @@ import pathlib
 import re
 import sys
 
-SOURCE_DIRS = ["driver", "input", "names", "scanner", "output", "translate", "phases", "cli"]
+# rivizi's subsystems and rivizi-html.
+SOURCE_DIRS = ["driver", "input", "names", "scanner", "output", "translate", "phases", "cli", "html"]
 MESSAGE_CALLS = {"CAPACITY_EXCEEDED", "PRINT_MISSING", "WRITE_FAILURE", "FILE_FAILURE"}
 CYRILLIC = re.compile("[\u0400-\u04ff]")
 
@@ -49,7 +50,7 @@ def tokens(text):
             i = end + len(m.group(1)) + 2
         elif c == '"':
             j, out = i + 1, []
-            while text[j] != '"':
+            while j < n and text[j] != '"':
                 if text[j] == "\\":
                     nxt = text[j + 1]
                     out.append({"n": "\n", "t": "\t", "\\": "\\", '"': '"', "'": "'"}.get(nxt, "\\" + nxt))
@@ -61,9 +62,15 @@ def tokens(text):
             i = j + 1
         elif c == "'":
             j = i + 1
-            while text[j] != "'":
+            while j < n and text[j] != "'":
                 j += 2 if text[j] == "\\" else 1
             i = j + 1
+        elif c.isdigit():
+            # A number, digit separators (4'000) and suffixes included.
+            j = i
+            while j < n and (text[j].isalnum() or text[j] in "_.'"):
+                j += 1
+            i = j
         elif c.isalpha() or c == "_":
             j = i
             while j < n and (text[j].isalnum() or text[j] == "_"):
