@@ -1,8 +1,12 @@
 #include "html/document.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "encoding/encoding.h"
+#include "html/memory.h"
 
 namespace html {
 namespace {
@@ -28,9 +32,9 @@ std::string document_text(std::string_view bytes) {
   detector.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   const encoding::Encoding e = detector.result();
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
   size_t i = 0;
   if (e == encoding::Encoding::utf8) {
+    out.reserve(bytes.size() + 64);
     if (detector.has_bom() && bytes.size() >= 3) i = 3;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     while (i < bytes.size()) {
@@ -49,17 +53,36 @@ std::string document_text(std::string_view bytes) {
         i += n;
       }
     }
-  } else {
-    for (; i < bytes.size(); ++i) {
-      const uint8_t b = static_cast<uint8_t>(bytes[i]);
-      if (b < 0x80) {
-        append_ascii(out, bytes, i);
-      } else {
-        const encoding::Utf8Form& f = encoding::cp866_utf8_form(b);
-        out.append(f.bytes, f.length);
-      }
-    }
+    return out;
   }
+  // code page 866: the UTF-8 form of every byte from a table, the size
+  // counted first, the text written into one allocation
+  // Each byte's form as four bytes stored at once, and its length; control
+  // characters become blanks.
+  uint32_t packed[256];
+  uint8_t length[256];
+  for (int b = 0; b < 256; ++b) {
+    const encoding::Utf8Form& f = encoding::cp866_utf8_form(static_cast<uint8_t>(b));
+    char four[4] = {f.bytes[0], f.length > 1 ? f.bytes[1] : '\0', f.length > 2 ? f.bytes[2] : '\0', '\0'};
+    length[b] = f.length;
+    if (b < 0x80) {
+      four[0] = (b >= 0x20 && b != 0x7F) || b == '\n' || b == '\t' ? static_cast<char>(b) : ' ';
+      length[b] = 1;
+    }
+    std::memcpy(&packed[b], four, 4);
+  }
+  size_t size = 0;
+  for (char c : bytes) size += length[static_cast<uint8_t>(c)];
+  reserve_mapped(out, size + 4);
+  out.resize(size + 4);  // four bytes are stored for each character
+  char* o = out.data();
+  for (; i < bytes.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;  // CR LF
+    std::memcpy(o, &packed[b], 4);
+    o += length[b];
+  }
+  out.resize(o - out.data());
   return out;
 }
 
@@ -67,6 +90,8 @@ bool read_file(const std::string& path, std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   bytes.clear();
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) reserve_mapped(bytes, static_cast<size_t>(st.st_size));
   char block[1 << 16];
   size_t n;
   while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);

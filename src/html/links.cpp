@@ -12,9 +12,7 @@ bool ModuleAnchors::add(int n) {
   return true;
 }
 
-std::string resolve_module_links(std::string_view page, const ModuleAnchors& anchors) {
-  std::string out;
-  out.reserve(page.size() + page.size() / 8);
+void append_resolved(std::string& out, std::string_view page, const ModuleAnchors& anchors) {
   size_t pos = 0;
   for (;;) {
     const void* hit = std::memchr(page.data() + pos, '\x01', page.size() - pos);
@@ -45,7 +43,6 @@ std::string resolve_module_links(std::string_view page, const ModuleAnchors& anc
     pos = end + 1;
   }
   out.append(page, pos);
-  return out;
 }
 
 std::string strip_tags(std::string_view html) {

@@ -21,7 +21,8 @@ class ModuleAnchors {
   std::vector<bool> present_;
 };
 
-std::string resolve_module_links(std::string_view page, const ModuleAnchors& anchors);
+// Appends html to out with its link markers resolved.
+void append_resolved(std::string& out, std::string_view html, const ModuleAnchors& anchors);
 
 // The text of some html: tags dropped, entities kept.
 std::string strip_tags(std::string_view html);

@@ -6,6 +6,7 @@
 #include "html/document.h"
 #include "html/page.h"
 #include "html/page_file.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ std::string base_name(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::init_standard_streams();
   html::Console console;
   const html::CommandLine c = html::parse_command_line(argc, argv);
   switch (c.action) {
@@ -47,11 +49,17 @@ int main(int argc, char** argv) {
     console.say("! Не удаётся открыть файл " + c.document);
     return kFileProblem;
   }
+  const std::string text = html::document_text(bytes);
+  std::string().swap(bytes);
   html::PageOptions options;
   options.fallback_title = base_name(c.document);
-  const std::string page = html::render_page(html::document_text(bytes), options);
-  bytes.clear();
-  if (!html::write_file_atomically(c.page, page)) {
+  html::PageFile page(c.page);
+  bool written = page.open();
+  if (written) {
+    html::write_page(text, options, page);
+    written = page.commit();
+  }
+  if (!written) {
     console.say("! Не удаётся записать файл " + c.page);
     return kFileProblem;
   }

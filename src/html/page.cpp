@@ -8,6 +8,7 @@
 
 #include "html/footnotes.h"
 #include "html/links.h"
+#include "html/memory.h"
 #include "html/renderer.h"
 #include "html/style.h"
 
@@ -60,9 +61,15 @@ class PageBuilder {
   PageBuilder(std::string_view text, const PageOptions& options)
       : options_(options),
         in_(text, vocabulary_, macros_, 4'000'000 + text.size()),
-        renderer_(in_, vocabulary_, macros_) {}
+        renderer_(in_, vocabulary_, macros_) {
+    // Room for the whole page at once: memory reserved but not yet written
+    // costs nothing, while growing a large string copies it again and again.
+    reserve_mapped(body_, text.size() * 3 + 4096);
+    index_.reserve(text.size() / 2 + 4096);
+    names_.reserve(text.size() / 8 + 4096);
+  }
 
-  std::string build();
+  void build(PageSink& sink);
 
  private:
   const PageOptions& options_;
@@ -89,7 +96,7 @@ class PageBuilder {
   void changed_modules();
   void index();
   void module_names();
-  std::string assemble();
+  void assemble(PageSink& sink);
 };
 
 // The text before the first module: definitions are kept, the rest (set-up
@@ -362,7 +369,7 @@ void PageBuilder::module_names() {
   if (in_entry) names_ += closers + "</li>\n";
 }
 
-std::string PageBuilder::build() {
+void PageBuilder::build(PageSink& sink) {
   limbo();
   for (;;) {
     const Token& t = in_.peek();
@@ -403,63 +410,104 @@ std::string PageBuilder::build() {
       }
     }
   }
-  return assemble();
+  assemble(sink);
 }
 
-std::string PageBuilder::assemble() {
-  std::string page;
-  page.reserve(body_.size() + index_.size() + names_.size() + 16384);
+// Writes the page through a buffer of its own, so that the whole page is
+// never held twice.
+class Assembly {
+ public:
+  Assembly(PageSink& sink, const ModuleAnchors& anchors) : sink_(sink), anchors_(anchors) {
+    buffer_.reserve(kChunk + 4096);
+  }
+  ~Assembly() { flush(); }
+  void text(std::string_view html) {
+    buffer_ += html;
+    if (buffer_.size() >= kChunk) flush();
+  }
+  // html with link markers, in pieces of about a chunk
+  void linked(std::string_view html) {
+    while (!html.empty()) {
+      size_t n = html.size() <= kChunk ? html.size() : html.find('\n', kChunk);
+      if (n == std::string_view::npos) n = html.size();
+      append_resolved(buffer_, html.substr(0, n), anchors_);
+      html.remove_prefix(n);
+      if (buffer_.size() >= kChunk) flush();
+    }
+  }
+  void flush() {
+    if (!buffer_.empty()) sink_.write(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kChunk = 1 << 16;
+  PageSink& sink_;
+  const ModuleAnchors& anchors_;
+  std::string buffer_;
+};
+
+void PageBuilder::assemble(PageSink& sink) {
   std::string title_text = title_.empty() ? std::string() : strip_tags(title_);
   if (title_text.find_first_not_of(' ') == std::string::npos) {
     title_.clear();
     append_escaped(title_, options_.fallback_title);
     title_text = title_;
   }
-  page += "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
-          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  page += title_text;
-  page += "</title>\n<style>\n";
-  page += page_style();
-  page += "</style>\n</head>\n<body>\n<header class=\"top\">\n<h1>";
-  page += title_;
-  page += "</h1>\n<nav>";
-  if (!contents_.empty()) page += "<a href=\"#contents\">Содержание</a>";
-  if (has_index_) page += "<a href=\"#index\">Указатель</a>";
-  if (has_names_) page += "<a href=\"#names\">Имена разделов</a>";
-  page += "</nav>\n</header>\n";
+  Assembly page(sink, anchors_);
+  page.text("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  page.text(title_text);
+  page.text("</title>\n<style>\n");
+  page.text(page_style());
+  page.text("</style>\n</head>\n<body>\n<header class=\"top\">\n<h1>");
+  page.text(title_);
+  page.text("</h1>\n<nav>");
+  if (!contents_.empty()) page.text("<a href=\"#contents\">Содержание</a>");
+  if (has_index_) page.text("<a href=\"#index\">Указатель</a>");
+  if (has_names_) page.text("<a href=\"#names\">Имена разделов</a>");
+  page.text("</nav>\n</header>\n");
   if (!contents_.empty()) {
-    page += "<nav id=\"contents\" class=\"contents\">\n<h2>Содержание</h2>\n<ol>\n";
-    page += contents_;
-    page += "</ol>\n</nav>\n";
+    page.text("<nav id=\"contents\" class=\"contents\">\n<h2>Содержание</h2>\n<ol>\n");
+    page.linked(contents_);
+    page.text("</ol>\n</nav>\n");
   }
-  page += "<main>\n";
-  page += body_;
-  page += "</main>\n";
+  page.text("<main>\n");
+  page.linked(body_);
+  page.text("</main>\n");
   if (!changes_.empty() || has_index_ || has_names_) {
-    page += "<footer class=\"end\">\n";
-    page += changes_;
+    page.text("<footer class=\"end\">\n");
+    page.linked(changes_);
     if (has_index_) {
-      page += "<section id=\"index\" class=\"index\">\n<h2>Указатель</h2>\n"
-              "<p class=\"note\">Подчёркнуты номера разделов, где имя определено.</p>\n<ul>\n";
-      page += index_;
-      page += "</ul>\n</section>\n";
+      page.text("<section id=\"index\" class=\"index\">\n<h2>Указатель</h2>\n"
+                "<p class=\"note\">Подчёркнуты номера разделов, где имя определено.</p>\n<ul>\n");
+      page.linked(index_);
+      page.text("</ul>\n</section>\n");
     }
     if (has_names_) {
-      page += "<section id=\"names\" class=\"names\">\n<h2>Имена разделов</h2>\n<ul>\n";
-      page += names_;
-      page += "</ul>\n</section>\n";
+      page.text("<section id=\"names\" class=\"names\">\n<h2>Имена разделов</h2>\n<ul>\n");
+      page.linked(names_);
+      page.text("</ul>\n</section>\n");
     }
-    page += "</footer>\n";
+    page.text("</footer>\n");
   }
-  page += "</body>\n</html>\n";
-  return resolve_module_links(page, anchors_);
+  page.text("</body>\n</html>\n");
 }
 
 }  // namespace
 
-std::string render_page(std::string_view text, const PageOptions& options) {
+void write_page(std::string_view text, const PageOptions& options, PageSink& sink) {
   PageBuilder builder(text, options);
-  return builder.build();
+  builder.build(sink);
+}
+
+std::string render_page(std::string_view text, const PageOptions& options) {
+  struct StringSink : PageSink {
+    std::string page;
+    void write(std::string_view html) override { page += html; }
+  } sink;
+  write_page(text, options, sink);
+  return std::move(sink.page);
 }
 
 }  // namespace html
