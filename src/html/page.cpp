@@ -60,7 +60,7 @@ class PageBuilder {
  public:
   PageBuilder(std::string_view text, const PageOptions& options)
       : options_(options),
-        in_(text, vocabulary_, macros_, 4'000'000 + text.size()),
+        in_(text, vocabulary_, macros_, 100'000 + 4 * text.size()),
         renderer_(in_, vocabulary_, macros_) {
     // Room for the whole page at once: memory reserved but not yet written
     // costs nothing, while growing a large string copies it again and again.

@@ -1,0 +1,17 @@
+// libFuzzer target: any bytes as a document must give a whole page, with
+// no crash, hang, out-of-bounds access or undefined behaviour.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "html/document.h"
+#include "html/page.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text = html::document_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string page = html::render_page(text);
+  if (!page.ends_with("</body>\n</html>\n") || page.find('\x01') != std::string::npos) std::abort();
+  return 0;
+}
