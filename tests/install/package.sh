@@ -76,21 +76,27 @@ awk '$1 !~ /^d/ && $2 != "root/root" { print $2, $6 }' "$tmp/contents" >"$tmp/ow
 [ -s "$tmp/owners" ] && { bad "files not owned by root in the package:"; cat "$tmp/owners"; }
 
 # The unpacked program runs.
-root=$tmp/root
+root=$tmp/root run=$tmp/run
+mkdir "$run"
 dpkg-deb -x "$deb" "$root" || bad "dpkg-deb -x failed"
 if [ -x "$root/usr/bin/rivizi" ]; then
-  out=$(cd "$tmp" && LC_ALL=C.UTF-8 "$root/usr/bin/rivizi" --version </dev/null 2>&1)
+  out=$(cd "$run" && LC_ALL=C.UTF-8 "$root/usr/bin/rivizi" --version </dev/null 2>&1)
   status=$?
   [ "$status" -eq 0 ] || bad "usr/bin/rivizi --version from the package: exit status $status"
   grep -qF 'Это RIVIZI, версия 0.9 (русская локализация SKORA, версия 4.4)' <<<"$out" ||
     bad "usr/bin/rivizi --version printed no version line: $out"
-  [ -z "$(ls "$tmp" | grep -v -x -e out -e root -e '.*\.log' -e contents -e packaged -e expected -e diff -e modes -e owners)" ] ||
-    bad "rivizi --version created a file: $(ls "$tmp")"
 else
   bad "the package has no executable usr/bin/rivizi"
 fi
+if [ "$have_html" = 1 ]; then
+  out=$(cd "$run" && LC_ALL=C.UTF-8 "$root/usr/bin/rivizi-html" --version </dev/null 2>&1)
+  status=$?
+  [ "$status" -eq 0 ] && grep -qF '0.9' <<<"$out" ||
+    bad "usr/bin/rivizi-html --version from the package: status $status, printed: $out"
+fi
+[ -z "$(ls -A "$run")" ] || bad "--version created files: $(ls -A "$run")"
 
 if [ $fail -eq 0 ]; then
-  echo "package $(basename "$deb"): $(wc -l <"$tmp/packaged") files as installed; Depends: $depends; rivizi --version runs"
+  echo "package $(basename "$deb"): $(wc -l <"$tmp/packaged") files as installed; Depends: $depends; the programs run"
 fi
 exit $fail
