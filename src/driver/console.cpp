@@ -2,13 +2,14 @@
 // when full, before standard input is read and before the process ends.
 // This is where the console's encoding is applied: messages are written in
 // the sources in UTF-8, the program's characters are code page 866.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "driver/driver.h"
 #include "encoding/encoding.h"
+#include "platform/platform.h"
 
 bool CONSOLE_IN_UTF8 = false;
 bool CONSOLE_FAILED = false;
@@ -30,7 +31,8 @@ void CONSOLE_RAW(const char* bytes, int len) {
 void CONSOLE_FLUSH() {
   int done = 0;
   while (done < CONSOLE_FILL && !CONSOLE_FAILED) {
-    ssize_t n = write(1, CONSOLE_BUF + done, static_cast<size_t>(CONSOLE_FILL - done));
+    long n = platform::write_some(platform::kStandardOutput, CONSOLE_BUF + done,
+                                  static_cast<size_t>(CONSOLE_FILL - done));
     if (n < 0 && errno == EINTR) continue;
     // A full, closed or broken standard output: the run goes on and its
     // document is written, but its status will say so.
@@ -68,7 +70,9 @@ void CONSOLE_BYTE(ASCII_CODE c) {
 
 void CONSOLE_FILE_NAME(const FILE_NAME& name) {
   if (CONSOLE_IN_UTF8) {
-    CONSOLE_RAW(name.TEXT, name.LEN);
+    const std::string shown =
+        platform::file_name_to_utf8(std::string_view(name.TEXT, static_cast<size_t>(name.LEN)));
+    CONSOLE_RAW(shown.data(), static_cast<int>(shown.size()));
     return;
   }
   FILE_NAME shown = TRANSDOS(name);

@@ -123,7 +123,9 @@ void WRITE_FAILURE(const FILE_NAME& name, int error) {
     const char* words;
   } REASONS[] = {
       {ENOSPC, "нет места на диске"},
+#ifdef EDQUOT  // Windows has no disk quotas of this kind
       {EDQUOT, "превышена квота"},
+#endif
       {EFBIG, "файл слишком велик"},
       {EIO, "ошибка ввода-вывода"},
   };

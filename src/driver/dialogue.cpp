@@ -1,11 +1,8 @@
 // Start-up: the file dialogue with its extension rules and existence tests,
 // the creation of the document, and the initial state of every table.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "driver/driver.h"
 #include "encoding/encoding.h"
@@ -13,6 +10,7 @@
 #include "names/names.h"
 #include "output/output.h"
 #include "phases/phases.h"
+#include "platform/platform.h"
 #include "scanner/scanner.h"
 #include "translate/translate.h"
 
@@ -47,7 +45,7 @@ void READ_ANSWER(FILE_NAME& n) {
   n.LEN = 0;
   for (;;) {
     char c;
-    ssize_t got = read(0, &c, 1);
+    long got = platform::read_some(platform::kStandardInput, &c, 1);
     if (got <= 0 || c == '\n') break;
     if (n.LEN < MAX_FILE_NAME) n.TEXT[n.LEN++] = c;
   }
@@ -68,12 +66,7 @@ bool HAS_EXTENSION(const FILE_NAME& n, const char* letters) {
 // A file exists when it is a regular file that can be opened for reading.
 bool FILE_EXISTS(const FILE_NAME& n) {
   if (n.LEN == 0 || std::strlen(n.TEXT) != static_cast<size_t>(n.LEN)) return false;
-  struct stat st;
-  if (stat(n.TEXT, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  int fd = open(n.TEXT, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  return platform::is_readable_file(n.TEXT);
 }
 
 // "Файл <name> не существует" and the rest of the message.
@@ -107,17 +100,22 @@ bool READ_AS_UTF8(const FILE_NAME& n, int forced, bool* undecided) {
 }
 
 // A name typed at the console: in code page 866 it is converted to the
-// file system's 1251; a UTF-8 console types names as the file system has them.
+// file system's 1251; a UTF-8 console's name goes to the file functions in
+// the form they take (see platform.h).
 void TYPED_NAME(FILE_NAME& n) {
   READ_ANSWER(n);
-  if (!CONSOLE_IN_UTF8) TRANSWIN(n);
+  if (!CONSOLE_IN_UTF8) {
+    TRANSWIN(n);
+    return;
+  }
+  const std::string name =
+      platform::utf8_to_file_name(std::string_view(n.TEXT, static_cast<size_t>(n.LEN)));
+  SET_NAME(n, name.data(), static_cast<int>(name.size()));
 }
 
 // The document must never be one of the input files under another name.
 bool SAME_FILE(const FILE_NAME& a, const FILE_NAME& b) {
-  struct stat sa, sb;
-  if (stat(a.TEXT, &sa) != 0 || stat(b.TEXT, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return platform::same_file(a.TEXT, b.TEXT);
 }
 
 }  // namespace
@@ -144,8 +142,7 @@ void INITIALIZE(int argc, const char* const* argv) {
   HISTORY = HIST_CLEAN;
   // A write past a file-size limit or into a closed pipe must come back as
   // an error the run can report, not end the process.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  platform::write_failures_as_errors();
   INIT_CHARACTER_TABLES();
 
   // Source file.

@@ -5,8 +5,10 @@
 
 #include "cli/command_line.h"
 #include "driver/driver.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  platform::init_standard_streams();
   CONSOLE_IN_UTF8 = encoding::console_encoding_from_locale() == encoding::Encoding::utf8;
   const cli::CommandLine line = cli::parse_command_line(argc - 1, argv + 1);
   switch (line.action) {

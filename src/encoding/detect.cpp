@@ -1,8 +1,6 @@
 // Guessing a file's encoding from all of its bytes, block by block.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "encoding/encoding.h"
+#include "platform/platform.h"
 
 namespace encoding {
 namespace {
@@ -53,7 +51,19 @@ void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
       if (ctrl_z) break;
       p += 8;
     }
+    // Two-byte characters, the Russian letters among them, quickly; once a
+    // character of code page 866 has been seen only validity matters.
+    static const int16_t* const two_byte = cp866_of_two_byte_table();
+    while (end - p >= 2 && p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80) {
+      non_ascii_ = true;
+      if (!cp866_char_ && two_byte[((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu)] >= 0x80) cp866_char_ = true;
+      p += 2;
+    }
     if (p == end) break;
+    if (*p < 0x80 && *p != kCtrlZ) {
+      ++p;
+      continue;
+    }
     if (*p == kCtrlZ) {
       ended_ = true;
       return;
@@ -69,7 +79,7 @@ void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
       while (p < end) pending_[pending_size_++] = *p++;
       return;
     }
-    if (cp >= 0x80 && is_cp866_non_ascii(cp)) cp866_char_ = true;
+    if (!cp866_char_ && cp >= 0x80 && is_cp866_non_ascii(cp)) cp866_char_ = true;
     p += n;
   }
 }
@@ -87,20 +97,20 @@ Encoding EncodingDetector::result() {
 
 DetectedEncoding detect_file_encoding(const char* path) {
   DetectedEncoding out;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = platform::open_for_reading(path);
   if (fd < 0) return out;
   EncodingDetector detector;
   static thread_local uint8_t block[1 << 16];
   for (;;) {
-    ssize_t n = read(fd, block, sizeof block);
+    long n = platform::read_some(fd, block, sizeof block);
     if (n < 0) {
-      close(fd);
+      platform::close_file(fd);
       return out;
     }
     if (n == 0) break;
     detector.feed(block, static_cast<size_t>(n));
   }
-  close(fd);
+  platform::close_file(fd);
   out.encoding = detector.result();
   out.bom = detector.has_bom();
   out.ascii_only = detector.ascii_only();

@@ -4,10 +4,6 @@
 // characters are turned into code page 866 here, so that everything after
 // the reader counts, compares and sorts characters; a character the code
 // page lacks stands as "?" and is reported.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <initializer_list>
 
@@ -15,6 +11,7 @@
 #include "encoding/encoding.h"
 #include "input/input.h"
 #include "phases/phases.h"
+#include "platform/platform.h"
 #include "scanner/scanner.h"
 
 ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
@@ -46,7 +43,7 @@ void ADD_TO_SUM(INPUT_FILE& f, const unsigned char* p, size_t n) {
 bool FILL_BLOCK(INPUT_FILE& f) {
   if (f.FD < 0) return false;
   for (;;) {
-    ssize_t n = read(f.FD, f.BLOCK, sizeof f.BLOCK);
+    long n = platform::read_some(f.FD, f.BLOCK, sizeof f.BLOCK);
     if (n > 0) {
       ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(n));
       f.POS = 0;
@@ -70,7 +67,7 @@ inline int NEXT_BYTE(INPUT_FILE& f) {
     f.AT_END = true;
     f.POS = f.FILL = 0;
     if (f.FD >= 0) {
-      close(f.FD);
+      platform::close_file(f.FD);
       f.FD = -1;
     }
     return -1;
@@ -95,8 +92,8 @@ bool AT_EOF(INPUT_FILE& f) {
 }  // namespace
 
 bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8) {
-  if (f.FD >= 0) close(f.FD);
-  f.FD = open(name.TEXT, O_RDONLY | O_CLOEXEC);
+  if (f.FD >= 0) platform::close_file(f.FD);
+  f.FD = platform::open_for_reading(name.TEXT);
   f.AT_END = false;
   f.POS = f.FILL = 0;
   f.UTF8 = utf8;
@@ -109,7 +106,7 @@ bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8) {
     // A short first read cannot split the mark: a file begins with it
     // whole or not at all, and the first block holds it either way.
     while (f.FILL < 3) {
-      ssize_t n = read(f.FD, f.BLOCK + f.FILL, sizeof f.BLOCK - static_cast<size_t>(f.FILL));
+      long n = platform::read_some(f.FD, f.BLOCK + f.FILL, sizeof f.BLOCK - static_cast<size_t>(f.FILL));
       if (n <= 0) break;
       ADD_TO_SUM(f, f.BLOCK + f.FILL, static_cast<size_t>(n));
       f.FILL += static_cast<int>(n);
@@ -125,7 +122,7 @@ void OPEN_INPUT() {
     if (!OPEN_INPUT_FILE(CHANGE_FILE, TCHANGE_FILE, CHANGE_IN_UTF8)) FILE_FAILURE(TCHANGE_FILE);
   } else {
     // No change file: an input that is empty at once.
-    if (CHANGE_FILE.FD >= 0) close(CHANGE_FILE.FD);
+    if (CHANGE_FILE.FD >= 0) platform::close_file(CHANGE_FILE.FD);
     CHANGE_FILE.FD = -1;
     CHANGE_FILE.AT_END = true;
     CHANGE_FILE.POS = CHANGE_FILE.FILL = 0;
@@ -145,7 +142,7 @@ void CHECK_INPUT_UNCHANGED() {
 
 void CLOSE_INPUT_FILES() {
   for (INPUT_FILE* f : {&QEV_FILE, &CHANGE_FILE}) {
-    if (f->FD >= 0) close(f->FD);
+    if (f->FD >= 0) platform::close_file(f->FD);
     f->FD = -1;
     f->AT_END = true;
   }
@@ -177,7 +174,7 @@ bool KEEP_TAIL_AND_FILL(INPUT_FILE& f) {
   std::memmove(f.BLOCK, f.BLOCK + f.POS, static_cast<size_t>(tail));
   f.POS = 0;
   f.FILL = tail;
-  ssize_t n = read(f.FD, f.BLOCK + tail, sizeof f.BLOCK - static_cast<size_t>(tail));
+  long n = platform::read_some(f.FD, f.BLOCK + tail, sizeof f.BLOCK - static_cast<size_t>(tail));
   if (n <= 0) return false;
   ADD_TO_SUM(f, f.BLOCK + tail, static_cast<size_t>(n));
   f.FILL += static_cast<int>(n);
@@ -200,18 +197,19 @@ void READ_UTF8_CHARACTERS(INPUT_FILE& f) {
     const unsigned char* const end = f.BLOCK + f.FILL;
     ASCII_CODE* out = BUFFER + LIMIT;
     ASCII_CODE* const out_end = BUFFER + BUF_SIZE;
-    // Plain ASCII and the Russian letters take the quick way.
+    // Plain ASCII and the two-byte characters (the Russian letters among
+    // them) take the quick way.
+    static const int16_t* const TWO_BYTE = encoding::cp866_of_two_byte_table();
     while (p < end && out < out_end) {
       unsigned c = *p;
       if (c < 0x80) {
         if (c == '\n' || c == '\r' || c == 26) break;
         *out++ = XORD[c];
         ++p;
-      } else if ((c == 0xD0 || c == 0xD1) && p + 1 < end && (p[1] & 0xC0) == 0x80) {
-        unsigned cp = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-        if (cp >= 0x410 && cp <= 0x43F) *out++ = static_cast<ASCII_CODE>(cp - 0x410 + 0x80);
-        else if (cp >= 0x440 && cp <= 0x44F) *out++ = static_cast<ASCII_CODE>(cp - 0x440 + 0xE0);
-        else break;
+      } else if (c >= 0xC2 && c <= 0xDF && p + 1 < end && (p[1] & 0xC0) == 0x80) {
+        int b = TWO_BYTE[((c & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
+        if (b < 0) break;  // not in the code page: reported the careful way
+        *out++ = XORD[b];
         p += 2;
       } else {
         break;

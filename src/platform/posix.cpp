@@ -1,0 +1,160 @@
+// The platform layer on Linux and the other Unix systems.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+void init_standard_streams() {}
+
+void write_failures_as_errors() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+bool console_uses_utf8() {
+  // Ask for the user's locale only long enough to learn its character set;
+  // everything else in the program keeps the C locale.
+  const char* previous = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = previous != nullptr ? previous : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    std::string codeset = nl_langinfo(CODESET);
+    std::string lower;
+    for (char c : codeset) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    utf8 = lower == "utf-8" || lower == "utf8";
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+std::string utf8_to_file_name(std::string_view utf8) { return std::string(utf8); }
+
+std::string file_name_to_utf8(std::string_view name) { return std::string(name); }
+
+int open_for_reading(const char* name) { return open(name, O_RDONLY | O_CLOEXEC); }
+
+long read_some(int fd, void* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = read(fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
+long write_some(int fd, const void* bytes, std::size_t size) {
+  for (;;) {
+    ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
+bool write_all(int fd, const void* bytes, std::size_t size) {
+  const char* p = static_cast<const char*>(bytes);
+  while (size > 0) {
+    long n = write_some(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool close_file(int fd) { return close(fd) == 0; }
+
+bool is_regular_file(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_readable_file(const char* name) {
+  if (!is_regular_file(name)) return false;
+  int fd = open_for_reading(name);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool same_file(const char* a, const char* b) {
+  struct stat sa, sb;
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int create_temporary(const std::string& prefix, std::string* name) {
+  std::vector<char> pattern(prefix.begin(), prefix.end());
+  for (char c : std::string("XXXXXX")) pattern.push_back(c);
+  pattern.push_back('\0');
+  int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  // mkostemp makes the file private; it gets the permissions of any new file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);  // not fatal: the folder's rules hold then
+  name->assign(pattern.data());
+  return fd;
+}
+
+int open_document(const char* name, std::string* target, std::string* temp) {
+  temp->clear();
+  if (std::strlen(name) >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  char resolved[PATH_MAX + 1];
+  std::strcpy(resolved, name);
+  struct stat st;
+  bool existing = false;
+  if (lstat(name, &st) == 0) {
+    // A link is followed: the file it leads to is replaced, the link stays.
+    if (S_ISLNK(st.st_mode) && realpath(name, resolved) == nullptr) return -1;
+    if (stat(resolved, &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (access(resolved, W_OK) != 0) return -1;
+    existing = true;
+  }
+  target->assign(resolved);
+  const char* slash = std::strrchr(resolved, '/');
+  std::string prefix(resolved, slash == nullptr ? 0 : static_cast<size_t>(slash - resolved) + 1);
+  prefix += ".rivizi-";
+  int fd = create_temporary(prefix, temp);
+  if (fd < 0) {
+    // A folder the user may not write into, holding a document the user
+    // may write: the document is written in place, as it always could be.
+    if (errno != EACCES && errno != EPERM) return -1;
+    fd = open(resolved, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+      close(fd);
+      return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  // An existing document keeps its permissions.
+  if (existing) fchmod(fd, st.st_mode & 07777);
+  return fd;
+}
+
+bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+bool remove_file(const char* name) { return unlink(name) == 0; }
+
+}  // namespace platform

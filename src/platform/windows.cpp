@@ -1,0 +1,232 @@
+// The platform layer on Windows.  Names go to the ANSI functions unchanged,
+// so that a name in the ANSI code page (1251 on a Russian system) opens the
+// file it names; every descriptor is in binary mode, so that the bytes
+// written and read are those of the Unix build (LF line ends).
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+// The attributes of a name, or INVALID_FILE_ATTRIBUTES.
+DWORD attributes(const char* name) { return GetFileAttributesA(name); }
+
+// Opens a name for its identity and type only (folders too); the handle
+// must be closed.
+HANDLE open_for_query(const char* name) {
+  return CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// A name of a device ("nul", "con", "com1" ...) or a pipe is no file.
+bool is_disk_file(HANDLE h) { return GetFileType(h) == FILE_TYPE_DISK; }
+
+// Sets errno from the system's last error, as the C run-time would; -1.
+int fail_with_last_error() {
+  switch (GetLastError()) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      errno = EACCES;
+      break;
+    default:
+      errno = EIO;
+      break;
+  }
+  return -1;
+}
+
+// Text from one code page into another, through UTF-16.
+std::string convert(std::string_view text, UINT from, UINT to) {
+  if (text.empty() || from == to) return std::string(text);
+  const int n = static_cast<int>(text.size());
+  const int wide_len = MultiByteToWideChar(from, 0, text.data(), n, nullptr, 0);
+  if (wide_len <= 0) return std::string(text);
+  std::vector<wchar_t> wide(static_cast<std::size_t>(wide_len));
+  MultiByteToWideChar(from, 0, text.data(), n, wide.data(), wide_len);
+  // No best fit: a character the code page lacks must not turn into
+  // another file's name.
+  const DWORD flags = to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int len = WideCharToMultiByte(to, flags, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
+  if (len <= 0) return std::string(text);
+  std::string out(static_cast<std::size_t>(len), '\0');
+  WideCharToMultiByte(to, flags, wide.data(), wide_len, out.data(), len, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+void init_standard_streams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+void write_failures_as_errors() {}
+
+bool console_uses_utf8() { return GetConsoleOutputCP() == CP_UTF8; }
+
+std::string utf8_to_file_name(std::string_view utf8) { return convert(utf8, CP_UTF8, GetACP()); }
+
+std::string file_name_to_utf8(std::string_view name) { return convert(name, GetACP(), CP_UTF8); }
+
+int open_for_reading(const char* name) {
+  if (!is_regular_file(name)) return -1;
+  return _open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+long read_some(int fd, void* buffer, std::size_t size) {
+  const unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+  return _read(fd, buffer, chunk);
+}
+
+long write_some(int fd, const void* bytes, std::size_t size) {
+  const unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+  return _write(fd, bytes, chunk);
+}
+
+bool write_all(int fd, const void* bytes, std::size_t size) {
+  const char* p = static_cast<const char*>(bytes);
+  while (size > 0) {
+    long n = write_some(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool close_file(int fd) { return _close(fd) == 0; }
+
+bool is_regular_file(const char* name) {
+  const DWORD a = attributes(name);
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  HANDLE h = open_for_query(name);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool disk = is_disk_file(h);
+  CloseHandle(h);
+  return disk;
+}
+
+bool is_readable_file(const char* name) {
+  int fd = open_for_reading(name);
+  if (fd < 0) return false;
+  _close(fd);
+  return true;
+}
+
+bool same_file(const char* a, const char* b) {
+  HANDLE ha = open_for_query(a);
+  if (ha == INVALID_HANDLE_VALUE) return false;
+  HANDLE hb = open_for_query(b);
+  if (hb == INVALID_HANDLE_VALUE) {
+    CloseHandle(ha);
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  const bool same = GetFileInformationByHandle(ha, &ia) && GetFileInformationByHandle(hb, &ib) &&
+                    ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+                    ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  CloseHandle(ha);
+  CloseHandle(hb);
+  return same;
+}
+
+int create_temporary(const std::string& prefix, std::string* name) {
+  // A name that no file has yet, taken without a race by CREATE_NEW.
+  static unsigned counter = 0;
+  const unsigned seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char ending[8];
+    std::snprintf(ending, sizeof ending, "%06x", (seed + ++counter * 7919u) & 0xFFFFFFu);
+    const std::string candidate = prefix + ending;
+    HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return fail_with_last_error();
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      CloseHandle(h);
+      DeleteFileA(candidate.c_str());
+      return -1;
+    }
+    *name = candidate;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int open_document(const char* name, std::string* target, std::string* temp) {
+  temp->clear();
+  target->assign(name);
+  // Whatever has the name and is not a regular file (a folder, or a device
+  // such as "nul" or "con", which every folder seems to hold) is refused,
+  // and so is a read-only document.
+  const DWORD a = attributes(name);
+  HANDLE query = open_for_query(name);
+  const bool exists = query != INVALID_HANDLE_VALUE;
+  if (exists) {
+    const bool disk = is_disk_file(query);
+    CloseHandle(query);
+    if (!disk || a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      errno = EISDIR;
+      return -1;
+    }
+    if ((a & FILE_ATTRIBUTE_READONLY) != 0) {
+      errno = EACCES;
+      return -1;
+    }
+  }
+  const std::string path(name);
+  const std::size_t cut = path.find_last_of("/\\:");
+  const std::string prefix = path.substr(0, cut == std::string::npos ? 0 : cut + 1) + ".rivizi-";
+  int fd = create_temporary(prefix, temp);
+  if (fd >= 0 || errno != EACCES || !exists) return fd;
+  // A folder the user may not write into, holding a document the user may
+  // write: the document is written in place.
+  HANDLE h = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fail_with_last_error();
+  if (!is_disk_file(h) || !SetEndOfFile(h)) {
+    CloseHandle(h);
+    errno = EACCES;
+    return -1;
+  }
+  fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+bool replace_file(const char* from, const char* to) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  fail_with_last_error();
+  return false;
+}
+
+bool remove_file(const char* name) { return DeleteFileA(name) != 0; }
+
+}  // namespace platform
