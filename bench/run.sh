@@ -21,7 +21,9 @@ bench=$root/bench
 out=$bench/out
 build=$root/build-bench
 RUNS=${RUNS:-7}
-KINDS=${KINDS:-doc code full}
+KINDS=${KINDS:-doc utf8 code full}
+# The classic console (code page 866), which the verdict check below reads.
+export LC_ALL=C
 SIZES=${SIZES:-1 4 16}
 
 note() { printf '== %s\n' "$*" >&2; }
@@ -74,6 +76,10 @@ for name in "${inputs[@]}"; do
   note "generating bench/out/$name.qev"
   case $name in
     full) "$bench/generate.sh" full 0 "$f" ;;
+    utf8-*)  # the documentation-heavy source in UTF-8
+      "$bench/generate.sh" doc "${name##*-}" "$f.866"
+      iconv -f cp866 -t utf-8 "$f.866" > "$f"
+      rm -f "$f.866" ;;
     *)    "$bench/generate.sh" "${name%-*}" "${name##*-}" "$f" ;;
   esac
 done
@@ -86,6 +92,7 @@ failed=0
 for name in "${inputs[@]}"; do
   f=$out/$name.qev
   longest=$(LC_ALL=C awk '{ if (length($0) > m) m = length($0) } END { print m + 0 }' "$f")
+  case $name in utf8-*) longest=0 ;; esac  # bytes, not characters; its 866 twin was checked
   set +e
   (cd "$out" && "$bin" "$name.qev" nul "$name.pav" > "$name.console")
   status=$?
@@ -143,7 +150,10 @@ row '%-8s %6s | %7s %6s %7s %6s | %7s %7s | %6s %6s | %7s' input MB wall_s MB/s 
 for name in "${inputs[@]}"; do
   bytes=$(stat -c %s "$name.qev")
   read -r t c < <(measure "$bin $name.qev nul $name.pav")
-  read -r ti ci < <(measure "iconv -f cp866 -t utf-8 -o $name.utf8 $name.qev")
+  case $name in
+    utf8-*) read -r ti ci < <(measure "iconv -f utf-8 -t cp866 -o $name.utf8 $name.qev") ;;
+    *)      read -r ti ci < <(measure "iconv -f cp866 -t utf-8 -o $name.utf8 $name.qev") ;;
+  esac
   kb=$(peak_kb "$bin" "$name.qev" nul "$name.pav")
   T[$name]=$t
   C[$name]=$c
@@ -171,6 +181,17 @@ for name in "${inputs[@]}"; do
       row '  %-8s doc-heavy, ratio to iconv at most 2:        wall %6.2f %-6s cpu %6.2f %s' "$name" \
         "${RATIO[$name]}" "$(at_most "${RATIO[$name]}" 2)" \
         "${CRATIO[$name]}" "$(at_most "${CRATIO[$name]}" 2)" ;;
+    utf8-*)
+      row '  %-8s UTF-8 doc-heavy, ratio to iconv at most 2:  wall %6.2f %-6s cpu %6.2f %s' "$name" \
+        "${RATIO[$name]}" "$(at_most "${RATIO[$name]}" 2)" \
+        "${CRATIO[$name]}" "$(at_most "${CRATIO[$name]}" 2)"
+      twin=doc-${name#utf8-}
+      if [ -n "${T[$twin]:-}" ]; then
+        r=$(calc "${T[$name]} / ${T[$twin]}")
+        rc=$(calc "${C[$name]} / ${C[$twin]}")
+        row '  %-8s time / time(%s), at most 1.5:          wall %6.2f %-6s cpu %6.2f %s' "$name" "$twin" \
+          "$r" "$(at_most "$r" 1.5)" "$rc" "$(at_most "$rc" 1.5)"
+      fi ;;
     code-*)
       row '  %-8s code-heavy, at least 20 MB/s:              wall %6.1f %-6s cpu %6.1f %s' "$name" \
         "${MBS[$name]}" "$(at_least "${MBS[$name]}" 20)" \

@@ -3,6 +3,8 @@
 // whole program runs on them, exactly as it would from the command line.
 //
 // Test case format:
+//   @@U\n or @@8\n          (optional: read both files as UTF-8 or as 866;
+//                            without it their encodings are guessed)
 //   <source bytes>
 //   @@@@CHANGE@@@@\n        (a line of its own; optional)
 //   <change file bytes>
@@ -231,10 +233,12 @@ void check_document() {
     ssize_t n = read(fd, block, sizeof block);
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
+      // A UTF-8 document counts characters: continuation bytes add none.
+      bool continuation = PAV_IN_UTF8 && (static_cast<unsigned char>(block[i]) & 0xC0) == 0x80;
       if (block[i] == '\n') {
         ++line;
         length = 0;
-      } else if (++length > LINE_LENGTH && line > 1) {
+      } else if (!continuation && ++length > LINE_LENGTH && line > 1) {
         std::fprintf(stderr, "rivizi-fuzz: document line %ld is longer than %d characters\n", line,
                      LINE_LENGTH);
         std::abort();
@@ -279,6 +283,16 @@ void run_case(const char* data, size_t size) {
   PASS = 0;
   PASS_HASH[0] = PASS_HASH[1] = 14695981039346656037ull;
   PASS_LINES[0] = PASS_LINES[1] = 0;
+  // A case that begins with "@@U\n" or "@@8\n" forces both files to be
+  // read as UTF-8 or as code page 866; any other is guessed from its bytes.
+  FORCED_QEV_ENCODING = FORCED_CHANGE_ENCODING = ENC_GUESS;
+  if (size >= 4 && std::memcmp(data, "@@U\n", 4) == 0) {
+    FORCED_QEV_ENCODING = FORCED_CHANGE_ENCODING = ENC_UTF8;
+    data += 4, size -= 4;
+  } else if (size >= 4 && std::memcmp(data, "@@8\n", 4) == 0) {
+    FORCED_QEV_ENCODING = FORCED_CHANGE_ENCODING = ENC_CP866;
+    data += 4, size -= 4;
+  }
   size_t sep = find_separator(data, size);
   const char* change_name = "nul";
   if (sep == size) {

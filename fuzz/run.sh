@@ -44,7 +44,13 @@ LDFLAGS_FUZZ=(-fsanitize=address,undefined -Wl,--wrap=exit -Wl,--wrap=_Z8PHASE_I
   -Wl,--wrap=_Z8GET_LINEv)
 
 sources() {
-  find "$src" -name '*.cpp' ! -path "$src/driver/main.cpp" | sort
+  # The engine, its command line and the encoding layer; not the page
+  # renderer (a program of its own) nor another system's platform code.
+  local dir
+  for dir in driver input names scanner output translate phases cli encoding; do
+    find "$src/$dir" -name '*.cpp' ! -path "$src/driver/main.cpp"
+  done | sort
+  [ -f "$src/platform/posix.cpp" ] && echo "$src/platform/posix.cpp"
   echo "$here/fuzz_main.cpp"
 }
 

@@ -46,7 +46,12 @@ struct ReverseEntry {
 struct Tables {
   std::array<ReverseEntry, 128> reverse{};
   std::array<Utf8Form, 256> utf8{};
+  std::array<int16_t, 0x800> below_800{};
   Tables() {
+    below_800.fill(-1);
+    for (int c = 0; c < 0x80; ++c) below_800[c] = static_cast<int16_t>(c);
+    for (int b = 0; b < 128; ++b)
+      if (kUpperHalf[b] < 0x800) below_800[kUpperHalf[b]] = static_cast<int16_t>(0x80 + b);
     for (int b = 0; b < 128; ++b) reverse[b] = {kUpperHalf[b], static_cast<uint8_t>(0x80 + b)};
     std::sort(reverse.begin(), reverse.end(),
               [](const ReverseEntry& a, const ReverseEntry& b) { return a.cp < b.cp; });
@@ -97,6 +102,8 @@ int unicode_to_cp866(char32_t cp) {
 }
 
 const Utf8Form& cp866_utf8_form(uint8_t byte) { return tables().utf8[byte]; }
+const Utf8Form* cp866_utf8_table() { return tables().utf8.data(); }
+const int16_t* cp866_of_two_byte_table() { return tables().below_800.data(); }
 
 std::string cp866_to_utf8(std::string_view bytes) {
   std::string out;

@@ -35,6 +35,11 @@ struct Utf8Form {
   char bytes[3];
 };
 const Utf8Form& cp866_utf8_form(uint8_t byte);
+// The whole table, indexed by byte, for loops that convert many characters.
+const Utf8Form* cp866_utf8_table();
+// The code page 866 byte of every character below U+0800 (the one- and
+// two-byte forms of UTF-8), or -1; indexed by the character.
+const int16_t* cp866_of_two_byte_table();
 
 // Whole strings, for tests and the small texts of the console.
 std::string cp866_to_utf8(std::string_view bytes);
