@@ -56,6 +56,17 @@ class Paragraph {
   bool open_ = false;
 };
 
+// Font switches of an outer level close into closers while it lasts.
+class ClosersScope {
+ public:
+  ClosersScope(Renderer& r, std::string& closers) : r_(r), saved_(&r.closers()) { r.set_closers(&closers); }
+  ~ClosersScope() { r_.set_closers(saved_); }
+
+ private:
+  Renderer& r_;
+  std::string* saved_;
+};
+
 class PageBuilder {
  public:
   PageBuilder(std::string_view text, const PageOptions& options)
@@ -184,6 +195,7 @@ void PageBuilder::module(bool starred) {
   }
   module_parts(out, p);
   p.close();
+  renderer_.set_closers(nullptr);
   out += "</section>\n";
 }
 
@@ -251,6 +263,7 @@ void PageBuilder::module_parts(std::string& out, Paragraph& p) {
 void PageBuilder::code_part(std::string& out) {
   CodeLayout layout;
   std::string closers;
+  std::string* outer_closers = &renderer_.closers();
   renderer_.set_layout(&layout);
   renderer_.set_closers(&closers);
   Context ctx;
@@ -269,6 +282,7 @@ void PageBuilder::code_part(std::string& out) {
     if (!renderer_.item(layout.line(), ctx)) break;
   }
   layout.line() += closers;
+  renderer_.set_closers(outer_closers);
   renderer_.set_layout(nullptr);
   layout.finish(out);
 }
@@ -302,7 +316,7 @@ void PageBuilder::index() {
   has_index_ = true;
   Context ctx;
   std::string closers;
-  renderer_.set_closers(&closers);
+  ClosersScope scope(renderer_, closers);
   for (;;) {
     const Token& t = in_.peek();
     Action a = action_of(t);
@@ -331,7 +345,7 @@ void PageBuilder::module_names() {
   has_names_ = true;
   Context ctx;
   std::string closers;
-  renderer_.set_closers(&closers);
+  ClosersScope scope(renderer_, closers);
   bool in_entry = false;
   for (;;) {
     const Token& t = in_.peek();
@@ -403,6 +417,7 @@ void PageBuilder::build(PageSink& sink) {
         Paragraph p(loose);
         module_parts(loose, p);
         p.close();
+        renderer_.set_closers(nullptr);
         if (loose.find_first_not_of(" \n") != std::string::npos) {
           body_ += "<section class=\"loose\">\n" + loose + "</section>\n";
         }

@@ -51,7 +51,9 @@ class Renderer {
   // Font switches at the outer level are closed by the caller: their
   // closing tags collect here.
   std::string& closers() { return *closers_; }
-  void set_closers(std::string* closers) { closers_ = closers; }
+  // null: the renderer's own.  The caller sets it back before the string
+  // it names goes away.
+  void set_closers(std::string* closers) { closers_ = closers ? closers : &outer_closers_; }
 
   // The code part being laid out, or null.
   void set_layout(CodeLayout* layout) { layout_ = layout; }

@@ -57,6 +57,7 @@ std::vector<Hostile> hostile_documents() {
       {"index without entries' ends", "\\inx\n\\:" + repeat("\\:\\\\{", 1000)},
       {"module numbers too large", "\\M99999999999. x\\X99999999999:y\\X\\U99999999999.\n\\fi\n"},
       {"frame tokens inside groups", head + "{\\it a \\fi \\M2. {\\bf b\\P c\\par\\inx\\:\\fin\\:\\con"},
+      {"font switch after a code part", head + "\\P\\|x\\par\n\\it after \\C{x}\n\\fi\n\\M2. \\bf y\n\\fi\n"},
       {"empty", ""},
   };
 }
