@@ -32,6 +32,11 @@ void write_failures_as_errors();
 // the console's output code page (65001) on Windows.
 bool console_uses_utf8();
 
+// Asks the system to give a large buffer its memory at once rather than
+// page by page as it is first written (a hint; nothing where the system
+// has no such request).
+void populate_memory(void* begin, std::size_t size);
+
 // A name typed at a UTF-8 console as the file functions take it, and back
 // for showing a file name on a UTF-8 console.  Unchanged on Unix, where
 // names are UTF-8 bytes already; on Windows converted to and from the ANSI

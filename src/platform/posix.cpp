@@ -1,6 +1,7 @@
 // The platform layer on Linux and the other Unix systems.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,6 +41,19 @@ bool console_uses_utf8() {
   }
   std::setlocale(LC_CTYPE, saved.c_str());
   return utf8;
+}
+
+void populate_memory(void* begin, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (size < 16 * page) return;
+  uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + size) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)size;
+#endif
 }
 
 std::string utf8_to_file_name(std::string_view utf8) { return std::string(utf8); }

@@ -87,6 +87,8 @@ void write_failures_as_errors() {}
 
 bool console_uses_utf8() { return GetConsoleOutputCP() == CP_UTF8; }
 
+void populate_memory(void*, std::size_t) {}
+
 std::string utf8_to_file_name(std::string_view utf8) { return convert(utf8, CP_UTF8, GetACP()); }
 
 std::string file_name_to_utf8(std::string_view name) { return convert(name, GetACP(), CP_UTF8); }
