@@ -46,6 +46,11 @@ install(FILES ${RIVIZI_SOURCE_ROOT}/examples/demo.qev ${RIVIZI_SOURCE_ROOT}/exam
         DESTINATION ${RIVIZI_INSTALL_DOCDIR}/examples)
 
 # ---------------------------------------------------------------- the package
+# A Debian package, for the builds that run on Debian (not the Windows cross
+# build, whose users get a zip).
+if(WIN32)
+  return()
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rivizi)
 set(CPACK_PACKAGE_VERSION 0.9)
