@@ -7,6 +7,7 @@
 // document as it was.  Every write and the close are checked: a failure
 // (no space, quota, file too large, an input/output error) ends the run
 // with status 12 and removes the temporary file.
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -21,7 +22,30 @@ char PAV_BLOCK[1 << 16];
 int PAV_FILL = 0;
 std::string PAV_TEMP;    // the temporary file being written ("" in place)
 std::string PAV_TARGET;  // where it goes when the run ends
-FILE_NAME PAV_NAME;      // the document's name, for messages
+FILE_NAME PAV_NAME;
+// Each character's document bytes in a UTF-8 document, in the order they
+// are stored, with their count in the top byte (the fourth in memory).
+static_assert(std::endian::native == std::endian::little, "the words hold their bytes in memory order");
+uint32_t PAV_UTF8_WORD[256];
+
+void MAKE_UTF8_WORDS() {
+  for (int c = 0; c < 256; ++c) {
+    const encoding::Utf8Form& form = encoding::cp866_utf8_form(XCHR[c]);
+    unsigned char bytes[4] = {0, 0, 0, form.length};
+    for (int j = 0; j < form.length; ++j) bytes[j] = static_cast<unsigned char>(form.bytes[j]);
+    std::memcpy(&PAV_UTF8_WORD[c], bytes, 4);
+    PAV_UTF8_WORD[c] = (PAV_UTF8_WORD[c] & 0x00FFFFFFu) | (static_cast<uint32_t>(form.length) << 24);
+  }
+}
+
+// Anything but ASCII without control characters?  (Then a line is copied
+// as it is, in either encoding.)
+bool HAS_HIGH_OR_CONTROL(const ASCII_CODE* s, int n) {
+  unsigned char any = 0;  // a byte accumulator lets the loop vectorise
+  for (int k = 0; k < n; ++k)
+    any |= static_cast<unsigned char>((s[k] < 32) | (s[k] >= 127));
+  return any != 0;
+}      // the document's name, for messages
 
 // A write or the close failed: the reason in words, the temporary file
 // gone, the run over.
@@ -48,6 +72,7 @@ void PAV_DRAIN() {
 
 bool PAV_OPEN(const FILE_NAME& name) {
   PAV_FILL = 0;
+  MAKE_UTF8_WORDS();
   PAV_NAME = name;
   // The document is a plain file; a link to one is followed, and whatever
   // is not a regular file, or a document the user may not write, is
@@ -76,16 +101,13 @@ void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent) {
   // Room for the line in its longest form, the "%" and the line end.
   if (PAV_FILL + 3 * n + 2 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
   char* out = PAV_BLOCK + PAV_FILL;
-  if (PAV_IN_UTF8) {
-    static const encoding::Utf8Form* const UTF8 = encoding::cp866_utf8_table();
+  if (PAV_IN_UTF8 && HAS_HIGH_OR_CONTROL(chars, n)) {
     char* o = out;
     for (int k = 0; k < n; ++k) {
-      const encoding::Utf8Form& form = UTF8[XCHR[chars[k]]];
-      // Three bytes are always copied; the length says how many count.
-      o[0] = form.bytes[0];
-      o[1] = form.bytes[1];
-      o[2] = form.bytes[2];
-      o += form.length;
+      // Four bytes are always stored; the length says how many count.
+      const uint32_t word = PAV_UTF8_WORD[chars[k]];
+      std::memcpy(o, &word, 4);
+      o += word >> 24;
     }
     n = static_cast<int>(o - out);
   } else if (HAS_CONTROL_CHARACTER(chars, n)) {

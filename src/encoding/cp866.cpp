@@ -47,6 +47,7 @@ struct Tables {
   std::array<ReverseEntry, 128> reverse{};
   std::array<Utf8Form, 256> utf8{};
   std::array<int16_t, 0x800> below_800{};
+  std::array<Utf8Step, 0x10000> steps{};
   Tables() {
     below_800.fill(-1);
     for (int c = 0; c < 0x80; ++c) below_800[c] = static_cast<int16_t>(c);
@@ -60,6 +61,18 @@ struct Tables {
       int n = encode_utf8(cp866_to_unicode(static_cast<uint8_t>(b)), buf);
       utf8[b].length = static_cast<uint8_t>(n);
       for (int k = 0; k < n; ++k) utf8[b].bytes[k] = buf[k];
+    }
+    for (int first = 0; first < 256; ++first) {
+      for (int second = 0; second < 256; ++second) {
+        Utf8Step& step = steps[first * 256 + second];
+        if (first < 0x80) {
+          bool stop = first == '\n' || first == '\r' || first == 26;
+          step = {static_cast<uint8_t>(first), static_cast<uint8_t>(stop ? 0 : 1)};
+        } else if (first >= 0xC2 && first <= 0xDF && (second & 0xC0) == 0x80) {
+          int b = below_800[((first & 0x1F) << 6) | (second & 0x3F)];
+          if (b >= 0) step = {static_cast<uint8_t>(b), 2};
+        }
+      }
     }
   }
 };
@@ -104,6 +117,7 @@ int unicode_to_cp866(char32_t cp) {
 const Utf8Form& cp866_utf8_form(uint8_t byte) { return tables().utf8[byte]; }
 const Utf8Form* cp866_utf8_table() { return tables().utf8.data(); }
 const int16_t* cp866_of_two_byte_table() { return tables().below_800.data(); }
+const Utf8Step* utf8_step_table() { return tables().steps.data(); }
 
 std::string cp866_to_utf8(std::string_view bytes) {
   std::string out;

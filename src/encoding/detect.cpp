@@ -39,31 +39,23 @@ void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
       if (is_cp866_non_ascii(cp)) cp866_char_ = true;
     }
   }
+  static const Utf8Step* const steps = utf8_step_table();
   while (p < end) {
-    // Runs of ASCII go eight bytes at a time.
-    while (end - p >= 8) {
-      uint64_t word = 0;
-      for (int k = 0; k < 8; ++k) word |= static_cast<uint64_t>(p[k]) << (8 * k);
-      if ((word & 0x8080808080808080ull) != 0) break;
-      // A Ctrl-Z among them ends the text.
-      bool ctrl_z = false;
-      for (int k = 0; k < 8; ++k) ctrl_z |= p[k] == kCtrlZ;
-      if (ctrl_z) break;
-      p += 8;
+    // ASCII and the two-byte characters of code page 866 (the Russian
+    // letters among them) one table step each.
+    bool simple_non_ascii = false, simple_cp866 = false;
+    p += skip_simple_utf8(p, end, &simple_non_ascii, &simple_cp866);
+    if (simple_non_ascii) non_ascii_ = true;
+    if (simple_cp866) cp866_char_ = true;
+    uint8_t seen = 0;
+    while (end - p >= 2) {
+      const Utf8Step step = steps[p[0] * 256 + p[1]];
+      if (step.length == 0) break;
+      seen |= step.byte;
+      p += step.length;
     }
-    // Two-byte characters, the Russian letters among them, quickly; once a
-    // character of code page 866 has been seen only validity matters.
-    static const int16_t* const two_byte = cp866_of_two_byte_table();
-    while (end - p >= 2 && p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80) {
-      non_ascii_ = true;
-      if (!cp866_char_ && two_byte[((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu)] >= 0x80) cp866_char_ = true;
-      p += 2;
-    }
+    if (seen >= 0x80) non_ascii_ = cp866_char_ = true;
     if (p == end) break;
-    if (*p < 0x80 && *p != kCtrlZ) {
-      ++p;
-      continue;
-    }
     if (*p == kCtrlZ) {
       ended_ = true;
       return;

@@ -50,6 +50,31 @@ std::string utf8_to_cp866(std::string_view utf8);
 // ---------------------------------------------------------------- UTF-8
 constexpr char32_t kInvalid = 0xFFFFFFFF;
 
+// One step through UTF-8 text decided by its next two bytes: an ASCII
+// character (length 1) or a two-byte character that code page 866 has
+// (length 2), with its byte.  Length 0 means "not that simple": a line end,
+// a carriage return, a Ctrl-Z, a character the code page lacks, a longer
+// form or a broken one, to be taken one byte at a time with decode_utf8.
+// Indexed by first_byte * 256 + second_byte.
+struct Utf8Step {
+  uint8_t byte;
+  uint8_t length;
+};
+const Utf8Step* utf8_step_table();
+
+// The longest beginning of [p, end) made of ASCII and of two-byte characters
+// that code page 866 has, converted: their bytes in code page 866 go to out
+// (room for at least `room`), their count to *written; returns the number of
+// input bytes taken.  Stops early anywhere it likes (near the end, before a
+// line end or anything else); the caller goes on one character at a time.
+size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t room,
+                           size_t* written);
+// The longest beginning of [p, end) that is ASCII without Ctrl-Z and whole
+// two-byte characters; sets *non_ascii when it holds any character outside
+// ASCII, *cp866 when one of those is a character of code page 866.  Stops
+// early as it likes.
+size_t skip_simple_utf8(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866);
+
 // Decodes one character from [p, end).  Returns the number of bytes it
 // takes: 1..4 with cp set; 0 when the bytes so far are a valid but
 // incomplete start (more input is needed); -1 with cp = kInvalid when the

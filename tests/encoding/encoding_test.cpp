@@ -121,3 +121,49 @@ TEST(EncodingGuess, OptionNamesAreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sixteen-byte runs must agree with the plain reading on every kind of
+// text, wherever the blocks fall.
+TEST(Utf8Runs, AgreeWithTheCharacterByCharacterReading) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<std::string> texts = {
+      std::string(40, 'a'),
+      "Съешь же ещё этих мягких французских булок, да выпей чаю. Ёж ёлка.",
+      "Мир «да» мир мир мир мир мир мир мир мир мир мир мир мир мир мир",  // not in 866
+      "Мир мир мир мир мир\xE2\x94\x80мир мир мир мир мир мир мир мир мир",  // three bytes
+      "Мир мир мир мир мир мир\xD0мир мир мир мир мир мир мир мир мир мир",  // broken
+      "Мир мир мир мир мир мир\x1Aмир мир мир мир мир мир мир мир мир мир",  // Ctrl-Z
+      "ab\xC2\xA0 no-break space and \xC2\xB0 degrees, ascii ascii ascii ascii",
+  };
+  for (const std::string& t : texts) {
+    for (size_t shift = 0; shift < 17; ++shift) {
+      const std::string text = std::string(shift, 'x') + t + std::string(20, 'y');
+      const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+      // convert: what was taken must read the same as the table steps read it.
+      std::vector<uint8_t> out(text.size() + 16);
+      size_t written = 0;
+      const size_t taken = encoding::convert_simple_utf8(p, p + text.size(), out.data(), out.size(), &written);
+      std::string expected;
+      for (size_t i = 0; i < taken;) {
+        const encoding::Utf8Step s = encoding::utf8_step_table()[p[i] * 256 + p[i + 1]];
+        ASSERT_NE(s.length, 0) << "a run took what the steps refuse, at " << i << " (shift " << shift << ", taken " << taken << ") of " << t;
+        expected += static_cast<char>(s.byte);
+        i += s.length;
+      }
+      EXPECT_EQ(std::string(out.begin(), out.begin() + written), expected) << t << " shifted " << shift;
+      // skip: the flags say what the guess would say of the part skipped.
+      bool non_ascii = false, cp866 = false;
+      const size_t skipped = encoding::skip_simple_utf8(p, p + text.size(), &non_ascii, &cp866);
+      bool ascii_only = true;
+      guess(text.substr(0, skipped), 4096, &ascii_only);
+      EXPECT_EQ(non_ascii, !ascii_only) << t << " shifted " << shift;
+      EXPECT_EQ(cp866, guess(text.substr(0, skipped), 4096) == Encoding::utf8) << t << " shifted " << shift;
+      EXPECT_TRUE(text.find('\x1A') == std::string::npos || text.find('\x1A') >= skipped)
+          << "a run went past a Ctrl-Z";
+    }
+  }
+}
+
+}  // namespace
