@@ -272,6 +272,30 @@ void READ_UTF8_CHARACTERS(INPUT_FILE& f) {
   }
 }
 
+// Takes the plain characters of an 866 line from the block into BUFFER, up
+// to its line end, a carriage return or a Ctrl-Z (left unread), or until
+// BUFFER holds BUF_SIZE characters: a tight loop for what the careful way
+// in INPUT_LN need not see.
+void READ_CP866_CHARACTERS(INPUT_FILE& f) {
+  const unsigned char* p = f.BLOCK + f.POS;
+  const unsigned char* e = f.BLOCK + f.FILL;
+  int room = BUF_SIZE - LIMIT;
+  if (e - p > room) e = p + room;
+  for (int special : {int{'\n'}, int{'\r'}, 26}) {
+    const void* hit = std::memchr(p, special, static_cast<size_t>(e - p));
+    if (hit != nullptr) e = static_cast<const unsigned char*>(hit);
+  }
+  int n = static_cast<int>(e - p);
+  ASCII_CODE* out = BUFFER + LIMIT;
+  if (HAS_CONTROL_CHARACTER(p, n)) {
+    for (int k = 0; k < n; ++k) out[k] = XORD[p[k]];
+  } else {
+    std::memcpy(out, p, static_cast<size_t>(n));
+  }
+  LIMIT += n;
+  f.POS = static_cast<int>(e - f.BLOCK);
+}
+
 // Reports the characters of the line just read that stand as "?".
 void REPORT_FAULTS() {
   ASCII_CODE after = BUFFER[LIMIT];
@@ -302,41 +326,8 @@ bool INPUT_LN(INPUT_FILE& f) {
     bool too_long = false;
     FAULT_COUNT = 0;
     for (;;) {
-      if (f.UTF8) {
-        READ_UTF8_CHARACTERS(f);
-        if (LIMIT == BUF_SIZE) {
-          too_long = true;
-          break;
-        }
-        int c = NEXT_BYTE(f);
-        if (c < 0 || c == '\n') break;
-        if (c == '\r' && (f.POS < f.FILL || FILL_BLOCK(f)) && f.BLOCK[f.POS] == '\n') {
-          ++f.POS;
-          break;
-        }
-        BUFFER[LIMIT++] = XORD[c];
-        continue;
-      }
-      // Plain characters are taken in a tight loop over the block; line
-      // ends, carriage returns and Ctrl-Z take the careful way below.
-      const unsigned char* p = f.BLOCK + f.POS;
-      const unsigned char* e = f.BLOCK + f.FILL;
-      int room = BUF_SIZE - LIMIT;
-      if (e - p > room) e = p + room;
-      // The run of plain characters ends at the first LF, CR or Ctrl-Z.
-      for (int special : {int{'\n'}, int{'\r'}, 26}) {
-        const void* hit = std::memchr(p, special, static_cast<size_t>(e - p));
-        if (hit != nullptr) e = static_cast<const unsigned char*>(hit);
-      }
-      int n = static_cast<int>(e - p);
-      ASCII_CODE* out = BUFFER + LIMIT;
-      if (HAS_CONTROL_CHARACTER(p, n)) {
-        for (int k = 0; k < n; ++k) out[k] = XORD[p[k]];
-      } else {
-        std::memcpy(out, p, static_cast<size_t>(n));
-      }
-      LIMIT += n;
-      f.POS = static_cast<int>(e - f.BLOCK);
+      if (f.UTF8) READ_UTF8_CHARACTERS(f);
+      else READ_CP866_CHARACTERS(f);
       if (LIMIT == BUF_SIZE) {
         too_long = true;
         break;
