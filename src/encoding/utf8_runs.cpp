@@ -24,7 +24,7 @@ struct BlockKinds {
   unsigned line_end;  // LF, CR or Ctrl-Z
 };
 
-inline BlockKinds kinds_of(const uint8_t* p) {
+__attribute__((always_inline)) inline BlockKinds kinds_of(const uint8_t* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   BlockKinds k;
   k.high = static_cast<unsigned>(_mm_movemask_epi8(v));
@@ -41,7 +41,7 @@ inline BlockKinds kinds_of(const uint8_t* p) {
 // How many of the first m of the sixteen bytes form whole ASCII and
 // two-byte characters: m, or one less when the last of them begins a
 // character that goes on past them; 0 when something else is among them.
-inline int simple_length(const BlockKinds& k, int m) {
+__attribute__((always_inline)) inline int simple_length(const BlockKinds& k, int m) {
   const unsigned mask = m == 16 ? 0xFFFFu : (1u << m) - 1;
   if ((k.high & ~(k.cont | k.lead) & mask) != 0) return 0;
   // Every first byte is followed by a continuation byte and every
@@ -80,7 +80,7 @@ struct CompactTable {
 };
 const CompactTable kCompact;
 
-__attribute__((target("ssse3"))) int convert_russian_block(const uint8_t* p, const BlockKinds& k, int n,
+__attribute__((target("ssse3"))) inline int convert_russian_block(const uint8_t* p, const BlockKinds& k, int n,
                                                           uint8_t* out) {
   const CompactTable& table = kCompact;
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -111,7 +111,7 @@ __attribute__((target("ssse3"))) int convert_russian_block(const uint8_t* p, con
 }
 
 // The bytes D0 and D1 among the sixteen at p, one bit each.
-inline unsigned russian_leads(const uint8_t* p) {
+__attribute__((always_inline)) inline unsigned russian_leads(const uint8_t* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   return static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), _mm_set1_epi8(char(0xD0)))));
@@ -122,13 +122,14 @@ bool has_ssse3() {
   return yes;
 }
 
-}  // namespace
 
-size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t room,
-                           size_t* written) {
+// The loop of convert_simple_utf8, made twice: with byte shuffles for the
+// processors that have them, and without.
+template <bool kShuffles>
+inline size_t convert_blocks(const uint8_t* p, const uint8_t* end, uint8_t* out,
+                                                            size_t room, size_t* written) {
   const Utf8Step* const steps = utf8_step_table();
   const uint8_t* const begin = p;
-  const bool use_shuffles = has_ssse3();
   size_t k = 0;
   while (end - p >= 17 && room - k >= 32) {
     const BlockKinds kinds = kinds_of(p);
@@ -144,13 +145,15 @@ size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, s
       if (n < 16) break;
       continue;
     }
-    if (use_shuffles && (kinds.lead & ~russian_leads(p)) == 0) {
-      const int got = convert_russian_block(p, kinds, n, out + k);
-      if (got >= 0) {
-        k += static_cast<size_t>(got);
-        p += n;
-        if (m < 16) break;
-        continue;
+    if constexpr (kShuffles) {
+      if ((kinds.lead & ~russian_leads(p)) == 0) {
+        const int got = convert_russian_block(p, kinds, n, out + k);
+        if (got >= 0) {
+          k += static_cast<size_t>(got);
+          p += n;
+          if (m < 16) break;
+          continue;
+        }
       }
     }
     unsigned starts = ~kinds.cont & ((1u << n) - 1);
@@ -172,6 +175,21 @@ size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, s
   }
   *written = k;
   return static_cast<size_t>(p - begin);
+}
+
+// Everything it calls is made part of it, so that the block work runs with
+// the shuffles inline.
+__attribute__((target("ssse3"), flatten)) size_t convert_with_shuffles(const uint8_t* p, const uint8_t* end,
+                                                              uint8_t* out, size_t room, size_t* written) {
+  return convert_blocks<true>(p, end, out, room, written);
+}
+
+}  // namespace
+
+size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t room,
+                           size_t* written) {
+  if (has_ssse3()) return convert_with_shuffles(p, end, out, room, written);
+  return convert_blocks<false>(p, end, out, room, written);
 }
 
 size_t skip_simple_utf8(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866) {
