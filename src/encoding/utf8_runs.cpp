@@ -21,7 +21,6 @@ struct BlockKinds {
   unsigned cont;  // continuation bytes, 10xxxxxx
   unsigned lead;  // first bytes of two-byte forms, 110xxxxx
   unsigned ctrl_z;
-  unsigned line_end;  // LF, CR or Ctrl-Z
 };
 
 __attribute__((always_inline)) inline BlockKinds kinds_of(const uint8_t* p) {
@@ -33,9 +32,16 @@ __attribute__((always_inline)) inline BlockKinds kinds_of(const uint8_t* p) {
   k.lead = static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xE0))), _mm_set1_epi8(char(0xC0)))));
   k.ctrl_z = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(26))));
-  k.line_end = k.ctrl_z | static_cast<unsigned>(_mm_movemask_epi8(
-                              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
   return k;
+}
+
+// The line ends (LF, CR, Ctrl-Z) among the sixteen bytes at p.
+__attribute__((always_inline)) inline unsigned line_ends_of(const uint8_t* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(26))));
+  return static_cast<unsigned>(_mm_movemask_epi8(ends));
 }
 
 // How many of the first m of the sixteen bytes form whole ASCII and
@@ -134,7 +140,8 @@ inline size_t convert_blocks(const uint8_t* p, const uint8_t* end, uint8_t* out,
   while (end - p >= 17 && room - k >= 32) {
     const BlockKinds kinds = kinds_of(p);
     // Up to the line end when there is one among the sixteen.
-    const int m = kinds.line_end != 0 ? __builtin_ctz(kinds.line_end) : 16;
+    const unsigned line_end = line_ends_of(p);
+    const int m = line_end != 0 ? __builtin_ctz(line_end) : 16;
     const int n = m == 0 ? 0 : simple_length(kinds, m);
     if (n == 0) break;
     if ((kinds.high & ((1u << n) - 1)) == 0) {  // ASCII characters, as they are
