@@ -1,9 +1,8 @@
 #include "html/document.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "encoding/encoding.h"
 #include "html/memory.h"
@@ -11,19 +10,101 @@
 namespace html {
 namespace {
 
-// Appends an ASCII byte as the page may hold it.
-inline void append_ascii(std::string& out, std::string_view bytes, size_t i) {
-  const char c = bytes[i];
-  if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
-    out += c;
-  } else if (c == '\n' || c == '\t') {
-    out += c;
-  } else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-    // a line end written as CR LF
-  } else {
-    out += ' ';
+// Bytes that stand for themselves on the page.
+inline bool is_plain(unsigned char c) { return (c >= 0x20 && c != 0x7F) || c == '\n' || c == '\t'; }
+
+// Turns the bytes of a document into text a block at a time.  A block's
+// last few bytes may begin a character or a line end that the next block
+// finishes: they are left for it.
+class TextConverter {
+ public:
+  TextConverter(encoding::Encoding encoding, std::string& out) : utf8_(encoding == encoding::Encoding::utf8), out_(out) {
+    if (utf8_) return;
+    // the UTF-8 form of every byte of code page 866 as four bytes stored at
+    // once, and its length; control characters become blanks
+    for (int b = 0; b < 256; ++b) {
+      const encoding::Utf8Form& f = encoding::cp866_utf8_form(static_cast<uint8_t>(b));
+      char four[4] = {f.bytes[0], f.length > 1 ? f.bytes[1] : '\0', f.length > 2 ? f.bytes[2] : '\0', '\0'};
+      length_[b] = f.length;
+      if (b < 0x80) {
+        four[0] = is_plain(static_cast<unsigned char>(b)) ? static_cast<char>(b) : ' ';
+        length_[b] = 1;
+      }
+      std::memcpy(&packed_[b], four, 4);
+    }
   }
-}
+
+  // The size of the text of bytes in code page 866 (line ends counted as
+  // they are).
+  size_t cp866_size(std::string_view bytes) const {
+    size_t size = 0;
+    for (char c : bytes) size += length_[static_cast<uint8_t>(c)];
+    return size;
+  }
+
+  // Converts what it can of bytes (all of them when last); returns how many.
+  size_t convert(std::string_view bytes, bool last) {
+    const size_t limit = last ? bytes.size() : bytes.size() < 4 ? 0 : bytes.size() - 4;
+    return utf8_ ? convert_utf8(bytes, limit) : convert_cp866(bytes, limit);
+  }
+
+ private:
+  static constexpr size_t kStage = 1 << 14;
+  bool utf8_;
+  std::string& out_;
+  uint32_t packed_[256];
+  uint8_t length_[256];
+  char stage_[4 * kStage + 4];
+
+  // A control character: a blank, or nothing for the CR of a CR LF.
+  void control(std::string_view bytes, size_t i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') return;
+    out_ += ' ';
+  }
+
+  size_t convert_utf8(std::string_view bytes, size_t limit) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t i = 0;
+    while (i < limit) {
+      size_t j = i;
+      while (j < limit && is_plain(data[j]) && data[j] < 0x80) ++j;
+      out_.append(bytes, i, j - i);
+      i = j;
+      if (i >= limit) break;
+      if (data[i] < 0x80) {
+        control(bytes, i);
+        ++i;
+        continue;
+      }
+      char32_t cp;
+      int n = encoding::decode_utf8(data + i, data + bytes.size(), cp);
+      if (n <= 0) {
+        out_ += "\uFFFD";
+        ++i;
+      } else {
+        out_.append(bytes, i, n);
+        i += n;
+      }
+    }
+    return i;
+  }
+
+  size_t convert_cp866(std::string_view bytes, size_t limit) {
+    size_t i = 0;
+    while (i < limit) {
+      const size_t end = limit - i > kStage ? i + kStage : limit;
+      char* o = stage_;
+      for (; i < end; ++i) {
+        const uint8_t b = static_cast<uint8_t>(bytes[i]);
+        if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;  // CR LF
+        std::memcpy(o, &packed_[b], 4);
+        o += length_[b];
+      }
+      out_.append(stage_, o - stage_);
+    }
+    return i;
+  }
+};
 
 }  // namespace
 
@@ -31,71 +112,62 @@ std::string document_text(std::string_view bytes) {
   encoding::EncodingDetector detector;
   detector.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   const encoding::Encoding e = detector.result();
+  if (e == encoding::Encoding::utf8 && detector.has_bom() && bytes.size() >= 3) bytes.remove_prefix(3);
   std::string out;
-  size_t i = 0;
-  if (e == encoding::Encoding::utf8) {
-    out.reserve(bytes.size() + 64);
-    if (detector.has_bom() && bytes.size() >= 3) i = 3;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    while (i < bytes.size()) {
-      if (data[i] < 0x80) {
-        append_ascii(out, bytes, i);
-        ++i;
-        continue;
-      }
-      char32_t cp;
-      int n = encoding::decode_utf8(data + i, data + bytes.size(), cp);
-      if (n <= 0) {
-        out += "\uFFFD";
-        ++i;
-      } else {
-        out.append(bytes.substr(i, n));
-        i += n;
-      }
-    }
-    return out;
-  }
-  // code page 866: the UTF-8 form of every byte from a table, the size
-  // counted first, the text written into one allocation
-  // Each byte's form as four bytes stored at once, and its length; control
-  // characters become blanks.
-  uint32_t packed[256];
-  uint8_t length[256];
-  for (int b = 0; b < 256; ++b) {
-    const encoding::Utf8Form& f = encoding::cp866_utf8_form(static_cast<uint8_t>(b));
-    char four[4] = {f.bytes[0], f.length > 1 ? f.bytes[1] : '\0', f.length > 2 ? f.bytes[2] : '\0', '\0'};
-    length[b] = f.length;
-    if (b < 0x80) {
-      four[0] = (b >= 0x20 && b != 0x7F) || b == '\n' || b == '\t' ? static_cast<char>(b) : ' ';
-      length[b] = 1;
-    }
-    std::memcpy(&packed[b], four, 4);
-  }
-  size_t size = 0;
-  for (char c : bytes) size += length[static_cast<uint8_t>(c)];
-  reserve_mapped(out, size + 4);
-  out.resize(size + 4);  // four bytes are stored for each character
-  char* o = out.data();
-  for (; i < bytes.size(); ++i) {
-    const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;  // CR LF
-    std::memcpy(o, &packed[b], 4);
-    o += length[b];
-  }
-  out.resize(o - out.data());
+  auto converter = std::make_unique<TextConverter>(e, out);
+  out.reserve(e == encoding::Encoding::utf8 ? bytes.size() + 64 : converter->cp866_size(bytes));
+  converter->convert(bytes, true);
   return out;
 }
 
-bool read_file(const std::string& path, std::string& bytes) {
+bool read_document(const std::string& path, std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  bytes.clear();
-  struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) reserve_mapped(bytes, static_cast<size_t>(st.st_size));
-  char block[1 << 16];
+  text.clear();
+  constexpr size_t kBlock = 1 << 16;
+  auto block = std::make_unique<char[]>(kBlock);
+  if (std::fseek(f, 0, SEEK_SET) != 0) {  // a pipe: read once, then convert
+    std::string bytes;
+    size_t n;
+    while ((n = std::fread(block.get(), 1, kBlock, f)) > 0) bytes.append(block.get(), n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    text = document_text(bytes);
+    return ok;
+  }
+  // first its encoding
+  encoding::EncodingDetector detector;
+  size_t size = 0;
   size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);
-  const bool ok = !std::ferror(f);
+  while ((n = std::fread(block.get(), 1, kBlock, f)) > 0) {
+    detector.feed(reinterpret_cast<const uint8_t*>(block.get()), n);
+    size += n;
+  }
+  bool ok = !std::ferror(f) && std::fseek(f, 0, SEEK_SET) == 0;
+  const encoding::Encoding e = detector.result();
+  auto converter = std::make_unique<TextConverter>(e, text);
+  size_t text_size = size + 64;
+  if (ok && e != encoding::Encoding::utf8) {  // the exact size of the text
+    text_size = 0;
+    while ((n = std::fread(block.get(), 1, kBlock, f)) > 0) text_size += converter->cp866_size({block.get(), n});
+    ok = !std::ferror(f) && std::fseek(f, 0, SEEK_SET) == 0;
+  }
+  reserve_mapped(text, text_size);
+  // then the text
+  size_t kept = 0;  // bytes at the start of the block left from the last one
+  bool first = true;
+  while (ok) {
+    n = std::fread(block.get() + kept, 1, kBlock - kept, f);
+    if (std::ferror(f)) ok = false;
+    const bool last = n == 0;
+    std::string_view bytes(block.get(), kept + n);
+    if (first && e == encoding::Encoding::utf8 && detector.has_bom() && bytes.size() >= 3) bytes.remove_prefix(3);
+    first = false;
+    const size_t used = converter->convert(bytes, last);
+    if (last) break;
+    kept = bytes.size() - used;
+    std::memmove(block.get(), bytes.data() + used, kept);
+  }
   std::fclose(f);
   return ok;
 }

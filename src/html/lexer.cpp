@@ -90,17 +90,21 @@ Token Lexer::next() {
         break;
     }
     if (is_run_byte(c)) {
-      ++pos_;
+      // a local position: a member would be stored at every step, since the
+      // bytes read might be the member's own
+      const char* data = text_.data();
+      const size_t size = text_.size();
+      size_t pos = pos_ + 1;
       for (;;) {
-        while (pos_ < text_.size() && is_run_byte(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        while (pos < size && is_run_byte(static_cast<unsigned char>(data[pos]))) ++pos;
         // one blank between two words stays inside the run
-        if (pos_ + 1 < text_.size() && text_[pos_] == ' ' &&
-            is_run_byte(static_cast<unsigned char>(text_[pos_ + 1]))) {
-          pos_ += 2;
+        if (pos + 1 < size && data[pos] == ' ' && is_run_byte(static_cast<unsigned char>(data[pos + 1]))) {
+          pos += 2;
           continue;
         }
         break;
       }
+      pos_ = pos;
       return {TokenKind::run, text_.substr(start, pos_ - start)};
     }
     ++pos_;

@@ -16,6 +16,7 @@ class ModuleAnchors {
   // False when module n already has its anchor.
   bool add(int n);
   bool has(int n) const { return n > 0 && static_cast<size_t>(n) < present_.size() && present_[n]; }
+  bool operator==(const ModuleAnchors&) const = default;
 
  private:
   std::vector<bool> present_;

@@ -47,6 +47,9 @@ class TokenStream {
   // definitions).  Must not follow a peek().
   Token next_raw();
 
+  // What is left of the expansion budget.
+  size_t budget() const { return budget_; }
+
  private:
   struct Frame {
     MacroTable::Body body;

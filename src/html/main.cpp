@@ -44,13 +44,11 @@ int main(int argc, char** argv) {
     case html::CommandLine::Action::render:
       break;
   }
-  std::string bytes;
-  if (!html::read_file(c.document, bytes)) {
+  std::string text;
+  if (!html::read_document(c.document, text)) {
     console.say("! Не удаётся открыть файл " + c.document);
     return kFileProblem;
   }
-  const std::string text = html::document_text(bytes);
-  std::string().swap(bytes);
   html::PageOptions options;
   options.fallback_title = base_name(c.document);
   html::PageFile page(c.page);

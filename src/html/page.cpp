@@ -8,7 +8,7 @@
 
 #include "html/footnotes.h"
 #include "html/links.h"
-#include "html/memory.h"
+#include "html/outline.h"
 #include "html/renderer.h"
 #include "html/style.h"
 
@@ -67,37 +67,77 @@ class ClosersScope {
   std::string* saved_;
 };
 
+// Writes the page through a buffer of its own, a piece at a time, with its
+// links resolved.
+class Assembly {
+ public:
+  Assembly(PageSink& sink, const ModuleAnchors& anchors) : sink_(sink), anchors_(anchors) {
+    buffer_.reserve(kChunk + 4096);
+  }
+  ~Assembly() { flush(); }
+  void text(std::string_view html) {
+    buffer_ += html;
+    if (buffer_.size() >= kChunk) flush();
+  }
+  // html with link markers, in pieces of about a chunk
+  void linked(std::string_view html) {
+    while (!html.empty()) {
+      size_t n = html.size() <= kChunk ? html.size() : html.find('\n', kChunk);
+      if (n == std::string_view::npos) n = html.size();
+      append_resolved(buffer_, html.substr(0, n), anchors_);
+      html.remove_prefix(n);
+      if (buffer_.size() >= kChunk) flush();
+    }
+  }
+  void flush() {
+    if (!buffer_.empty()) sink_.write(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kChunk = 1 << 16;
+  PageSink& sink_;
+  const ModuleAnchors& anchors_;
+  std::string buffer_;
+};
+
 class PageBuilder {
  public:
   PageBuilder(std::string_view text, const PageOptions& options)
-      : options_(options),
-        in_(text, vocabulary_, macros_, 100'000 + 4 * text.size()),
+      : text_(text),
+        options_(options),
+        in_(text, vocabulary_, macros_, expansion_budget()),
         renderer_(in_, vocabulary_, macros_) {
-    // Room for the whole page at once: memory reserved but not yet written
-    // costs nothing, while growing a large string copies it again and again.
-    reserve_mapped(body_, text.size() * 3 + 4096);
+    // memory reserved but not yet written costs nothing, while growing a
+    // large string copies it again and again
     index_.reserve(text.size() / 2 + 4096);
     names_.reserve(text.size() / 8 + 4096);
   }
 
-  void build(PageSink& sink);
+  // Writes the page.  Its beginning follows the outline known, or else a
+  // guess; outline() is the one the document has.
+  void build(PageSink& sink, const Outline* known);
+  const Outline& outline() const { return outline_; }
+  // False when the beginning of the page written did not match its end.
+  bool beginning_matches() const { return matches_; }
 
  private:
+  std::string_view text_;
   const PageOptions& options_;
   Vocabulary vocabulary_;
   MacroTable macros_;
   TokenStream in_;
   Renderer renderer_;
-  ModuleAnchors anchors_;
+  Outline outline_;
+  bool matches_ = true;
 
-  std::string title_;     // html
-  std::string contents_;  // items of the table of contents
-  std::string body_;
+  std::string title_;  // html
+  std::string body_;   // the html of the part being made, until it is written
   std::string changes_;
   std::string index_;
   std::string names_;
-  bool has_index_ = false;
-  bool has_names_ = false;
+
+  size_t expansion_budget() const { return 100'000 + 4 * text_.size(); }
 
   void limbo();
   void module(bool starred);
@@ -107,7 +147,8 @@ class PageBuilder {
   void changed_modules();
   void index();
   void module_names();
-  void assemble(PageSink& sink);
+  void begin(Assembly& page, const Outline& guess);
+  void end(Assembly& page);
 };
 
 // The text before the first module: definitions are kept, the rest (set-up
@@ -138,19 +179,10 @@ void PageBuilder::limbo() {
 }
 
 void PageBuilder::module(bool starred) {
-  // the number, the mark of a change, the period
-  std::string_view digits;
-  bool changed = false;
-  if (in_.peek().kind == TokenKind::space) in_.next();
-  if (in_.peek().kind == TokenKind::run) digits = in_.next().text;
-  if (in_.peek().is_control("*")) {
-    in_.next();
-    changed = true;
-  }
-  if (in_.peek().is_char('.')) in_.next();
-  if (in_.peek().kind == TokenKind::space) in_.next();
-  const int number = Renderer::parse_number(digits);
-  const bool anchored = number > 0 && anchors_.add(number);
+  const ModuleHead h = read_module_head(in_);
+  const std::string_view digits = h.digits;
+  const int number = h.number;
+  const bool anchored = number > 0 && outline_.anchors.add(number);
 
   std::string& out = body_;
   out += starred ? "<section class=\"module starred\"" : "<section class=\"module\"";
@@ -162,34 +194,13 @@ void PageBuilder::module(bool starred) {
   append_escaped(head, digits);
   head += ".</span>";
   if (number > 0) append_module_link_close(head, number);
-  if (changed) head += "<span class=\"chg\" title=\"Раздел изменён\">*</span>";
+  if (h.changed) head += "<span class=\"chg\" title=\"Раздел изменён\">*</span>";
 
   Paragraph p(out);
   if (starred) {
-    std::string title;
-    Context ctx;
-    p.closers().clear();
-    renderer_.set_closers(&p.closers());
-    for (;;) {
-      const Token& t = in_.peek();
-      if (t.is_char('.')) {
-        in_.next();
-        break;
-      }
-      if (!renderer_.item(title, ctx)) break;
-    }
-    title += p.closers();
-    p.closers().clear();
-    while (title.starts_with(" ")) title.erase(0, 1);
-    while (title.ends_with(" ")) title.pop_back();
+    const std::string title = read_module_title(in_, renderer_, p.closers());
     out += "<h2 class=\"title\">" + head + " " + title + "</h2>\n";
-    if (number > 0) {
-      contents_ += "<li>";
-      append_module_link_open(contents_, number);
-      contents_ += "<span class=\"num\">" + std::string(digits) + "</span> " + title;
-      append_module_link_close(contents_, number);
-      contents_ += "</li>\n";
-    }
+    append_contents_item(outline_.contents, h, title);
   } else {
     p.open(head + " ");
   }
@@ -313,7 +324,7 @@ void PageBuilder::changed_modules() {
 
 // The index: "\:" entries up to "\fin", which begins the module names.
 void PageBuilder::index() {
-  has_index_ = true;
+  outline_.has_index = true;
   Context ctx;
   std::string closers;
   ClosersScope scope(renderer_, closers);
@@ -342,7 +353,7 @@ void PageBuilder::index() {
 
 // The module names: "\:" entries, each a name and its uses, up to "\con".
 void PageBuilder::module_names() {
-  has_names_ = true;
+  outline_.has_names = true;
   Context ctx;
   std::string closers;
   ClosersScope scope(renderer_, closers);
@@ -383,8 +394,11 @@ void PageBuilder::module_names() {
   if (in_entry) names_ += closers + "</li>\n";
 }
 
-void PageBuilder::build(PageSink& sink) {
+void PageBuilder::build(PageSink& sink, const Outline* known) {
   limbo();
+  const Outline guess = known ? *known : sketch_outline(text_, vocabulary_, macros_, expansion_budget());
+  Assembly page(sink, guess.anchors);
+  begin(page, guess);
   for (;;) {
     const Token& t = in_.peek();
     if (t.kind == TokenKind::end) break;
@@ -424,52 +438,21 @@ void PageBuilder::build(PageSink& sink) {
         break;
       }
     }
+    page.linked(body_);
+    body_.clear();
   }
-  assemble(sink);
+  end(page);
+  matches_ = outline_ == guess;
 }
 
-// Writes the page through a buffer of its own, so that the whole page is
-// never held twice.
-class Assembly {
- public:
-  Assembly(PageSink& sink, const ModuleAnchors& anchors) : sink_(sink), anchors_(anchors) {
-    buffer_.reserve(kChunk + 4096);
-  }
-  ~Assembly() { flush(); }
-  void text(std::string_view html) {
-    buffer_ += html;
-    if (buffer_.size() >= kChunk) flush();
-  }
-  // html with link markers, in pieces of about a chunk
-  void linked(std::string_view html) {
-    while (!html.empty()) {
-      size_t n = html.size() <= kChunk ? html.size() : html.find('\n', kChunk);
-      if (n == std::string_view::npos) n = html.size();
-      append_resolved(buffer_, html.substr(0, n), anchors_);
-      html.remove_prefix(n);
-      if (buffer_.size() >= kChunk) flush();
-    }
-  }
-  void flush() {
-    if (!buffer_.empty()) sink_.write(buffer_);
-    buffer_.clear();
-  }
-
- private:
-  static constexpr size_t kChunk = 1 << 16;
-  PageSink& sink_;
-  const ModuleAnchors& anchors_;
-  std::string buffer_;
-};
-
-void PageBuilder::assemble(PageSink& sink) {
+// The page up to its body.
+void PageBuilder::begin(Assembly& page, const Outline& guess) {
   std::string title_text = title_.empty() ? std::string() : strip_tags(title_);
   if (title_text.find_first_not_of(' ') == std::string::npos) {
     title_.clear();
     append_escaped(title_, options_.fallback_title);
     title_text = title_;
   }
-  Assembly page(sink, anchors_);
   page.text("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
   page.text(title_text);
@@ -478,28 +461,32 @@ void PageBuilder::assemble(PageSink& sink) {
   page.text("</style>\n</head>\n<body>\n<header class=\"top\">\n<h1>");
   page.text(title_);
   page.text("</h1>\n<nav>");
-  if (!contents_.empty()) page.text("<a href=\"#contents\">Содержание</a>");
-  if (has_index_) page.text("<a href=\"#index\">Указатель</a>");
-  if (has_names_) page.text("<a href=\"#names\">Имена разделов</a>");
+  if (!guess.contents.empty()) page.text("<a href=\"#contents\">Содержание</a>");
+  if (guess.has_index) page.text("<a href=\"#index\">Указатель</a>");
+  if (guess.has_names) page.text("<a href=\"#names\">Имена разделов</a>");
   page.text("</nav>\n</header>\n");
-  if (!contents_.empty()) {
+  if (!guess.contents.empty()) {
     page.text("<nav id=\"contents\" class=\"contents\">\n<h2>Содержание</h2>\n<ol>\n");
-    page.linked(contents_);
+    page.linked(guess.contents);
     page.text("</ol>\n</nav>\n");
   }
   page.text("<main>\n");
-  page.linked(body_);
+}
+
+// The page after its body.
+void PageBuilder::end(Assembly& page) {
+  const bool has_index = outline_.has_index, has_names = outline_.has_names;
   page.text("</main>\n");
-  if (!changes_.empty() || has_index_ || has_names_) {
+  if (!changes_.empty() || has_index || has_names) {
     page.text("<footer class=\"end\">\n");
     page.linked(changes_);
-    if (has_index_) {
+    if (has_index) {
       page.text("<section id=\"index\" class=\"index\">\n<h2>Указатель</h2>\n"
                 "<p class=\"note\">Подчёркнуты номера разделов, где имя определено.</p>\n<ul>\n");
       page.linked(index_);
       page.text("</ul>\n</section>\n");
     }
-    if (has_names_) {
+    if (has_names) {
       page.text("<section id=\"names\" class=\"names\">\n<h2>Имена разделов</h2>\n<ul>\n");
       page.linked(names_);
       page.text("</ul>\n</section>\n");
@@ -512,14 +499,20 @@ void PageBuilder::assemble(PageSink& sink) {
 }  // namespace
 
 void write_page(std::string_view text, const PageOptions& options, PageSink& sink) {
-  PageBuilder builder(text, options);
-  builder.build(sink);
+  PageBuilder first(text, options);
+  first.build(sink, nullptr);
+  if (first.beginning_matches()) return;
+  // The guess was wrong: the page again, now that its outline is known.
+  sink.restart();
+  PageBuilder second(text, options);
+  second.build(sink, &first.outline());
 }
 
 std::string render_page(std::string_view text, const PageOptions& options) {
   struct StringSink : PageSink {
     std::string page;
     void write(std::string_view html) override { page += html; }
+    void restart() override { page.clear(); }
   } sink;
   write_page(text, options, sink);
   return std::move(sink.page);

@@ -14,6 +14,15 @@ void PageFile::write(std::string_view html) {
   if (ok_ && fd_ >= 0 && !platform::write_all(fd_, html.data(), html.size())) ok_ = false;
 }
 
+void PageFile::restart() {
+  if (fd_ < 0) return;
+  if (!platform::close_file(fd_)) ok_ = false;
+  fd_ = -1;
+  platform::remove_file(temp_.c_str());
+  temp_.clear();
+  if (ok_) open();
+}
+
 bool PageFile::commit() {
   if (fd_ < 0) return false;
   if (!platform::close_file(fd_)) ok_ = false;

@@ -22,6 +22,8 @@ class PageFile : public PageSink {
   bool open();
   // A failure is remembered and reported by commit().
   void write(std::string_view html) override;
+  // Makes a new temporary file in place of the one written so far.
+  void restart() override;
   // Closes the temporary file and renames it to the page's name; false when
   // anything failed, and then the temporary file is gone.
   bool commit();

@@ -89,6 +89,19 @@ TEST(Hostile, OneAnchorPerModuleNumber) {
   EXPECT_EQ(page.find("id=\"m1\"", first + 1), std::string::npos);
 }
 
+TEST(Hostile, ModuleHeadInsideALine) {
+  // module 2 begins after "\fi" on the same line and is named before it:
+  // the link to it and its line in the contents are there all the same,
+  // and the page is written once
+  const std::string page =
+      html::render_page("\\M1. see \\X2:Name\\X.\n\\fi \\N2. Title.\n\\fi\n");
+  EXPECT_NE(page.find("\u27E8<a href=\"#m2\">Name</a> <span class=\"mnum\"><a href=\"#m2\">2</a></span>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li><a href=\"#m2\"><span class=\"num\">2</span> Title</a></li>"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"#contents\">"), std::string::npos);
+  EXPECT_EQ(page.find("<!DOCTYPE", 1), std::string::npos);
+}
+
 TEST(DocumentText, Encodings) {
   // "Слово" in code page 866 and in UTF-8 (with and without the byte-order
   // mark) read the same
@@ -148,6 +161,42 @@ TEST(PageFile, WritesAndReplaces) {
   s << in.rdbuf();
   EXPECT_EQ(s.str(), "two");
   std::remove(path.c_str());
+}
+
+TEST(PageFile, RestartDropsWhatWasWritten) {
+  const std::string path = testing::TempDir() + "page_file_restart_" + std::to_string(getpid()) + ".html";
+  {
+    html::PageFile file(path);
+    ASSERT_TRUE(file.open());
+    file.write("first");
+    file.restart();
+    file.write("second");
+    ASSERT_TRUE(file.commit());
+  }
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "second");
+  std::remove(path.c_str());
+}
+
+TEST(ReadDocument, CharactersAcrossBlocks) {
+  // the file is read 64 KiB at a time: a line end CR LF (code page 866) and
+  // a two-byte letter (UTF-8) cut by the end of the first block
+  const std::string path = testing::TempDir() + "read_document_" + std::to_string(getpid()) + ".pav";
+  const std::string a(65535, 'a');
+  struct Row {
+    std::string bytes, text;
+  } rows[] = {{a + "\r\n\x91\xAB\xAE\xA2\xAE", a + "\nСлово"}, {a + "Я\r\n", a + "Я\n"}};
+  for (const Row& r : rows) {
+    std::ofstream(path, std::ios::binary) << r.bytes;
+    std::string text;
+    ASSERT_TRUE(html::read_document(path, text));
+    EXPECT_EQ(text, r.text);
+  }
+  std::remove(path.c_str());
+  std::string text;
+  EXPECT_FALSE(html::read_document(path, text));
 }
 
 TEST(PageFile, FailsInAMissingFolder) {
