@@ -74,6 +74,16 @@ check_tools() {
   done
 }
 
+# One wineserver for the whole run instead of one per program start (a
+# second one sees the first and leaves, so a step may ask again after
+# another run's stop).  Wine's own services start with the first program
+# and stay with the server: they are started here, with nothing of the
+# test's open, so that no test waits for them to close its output.
+start_wine() {
+  wineserver -p </dev/null >/dev/null 2>&1 9>&-
+  LOCPATH=$W/locale LC_ALL=ru_RU.CP1251 "$WINE" "$EXE" --version </dev/null >/dev/null 2>&1 9>&-
+}
+
 # ---------------------------------------------------------------- prepare
 
 prepare() {
@@ -106,14 +116,11 @@ prepare() {
   start=$SECONDS
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     say "creating the wine prefix $WINEPREFIX (once; slow)"
-    "$WINE" wineboot -i >"$W/wineboot.log" 2>&1
+    "$WINE" wineboot -i </dev/null >"$W/wineboot.log" 2>&1 9>&-
     wineserver -w
     [ -f "$WINEPREFIX/system.reg" ] || { cat "$W/wineboot.log"; fail "wine cannot make its prefix"; }
   fi
-  # One wineserver for the whole run instead of one per program start.
-  wineserver -p
-  # The first start after the prefix is made may still say something.
-  LOCPATH=$W/locale LC_ALL=ru_RU.CP1251 "$WINE" "$EXE" --version >/dev/null 2>&1 </dev/null
+  start_wine
   say "wine ready after $((SECONDS - start)) s"
 
   # rivizi as the end-to-end runner starts it: rivizi.exe under wine.
@@ -141,9 +148,7 @@ WRAPPER
 need_prepared() {
   check_tools
   [ -f "$W/prepared" ] && [ -x "$W/rivizi-wine" ] || fail "wine.sh prepare has not run (or failed)"
-  # The run's wineserver, again if another run's stop ended it meanwhile
-  # (a second one sees the first and leaves).
-  wineserver -p
+  start_wine
 }
 
 # ---------------------------------------------------------------- e2e
@@ -234,7 +239,8 @@ stop() {
 }
 
 # Two test runs of one build folder (two ctest commands at once) share
-# the wine folder: one step at a time.
+# the wine folder: one step at a time.  Wine's server and services outlive
+# a step, so they never get the lock's descriptor (9).
 mkdir -p "$W"
 exec 9>"$W.lock"
 flock 9
