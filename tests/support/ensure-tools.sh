@@ -22,6 +22,8 @@ missing=()
 for cmd in "${!PACKAGE_OF[@]}"; do
   command -v "$cmd" >/dev/null 2>&1 || missing+=("${PACKAGE_OF[$cmd]}")
 done
+# The Windows tests run wine in a Russian locale made from this charmap.
+[ -e /usr/share/i18n/charmaps/CP1251.gz ] || missing+=(locales)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
