@@ -13,7 +13,7 @@ declare -A PACKAGE_OF=(
   [groff]=groff
   [mandoc]=mandoc
   [dpkg-shlibdeps]=dpkg-dev
-  [wine64]=wine64
+  [wineserver]=wine64
   [x86_64-w64-mingw32-g++-posix]=g++-mingw-w64-x86-64-posix
   [zip]=zip
 )
