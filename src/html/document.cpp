@@ -37,9 +37,18 @@ class TextConverter {
   // The size of the text of bytes in code page 866 (line ends counted as
   // they are).
   size_t cp866_size(std::string_view bytes) const {
-    size_t size = 0;
-    for (char c : bytes) size += length_[static_cast<uint8_t>(c)];
-    return size;
+    // four sums, so that the additions do not wait on one another
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t a = 0, b = 0, c = 0, d = 0, i = 0;
+    for (; i + 4 <= n; i += 4) {
+      a += length_[data[i]];
+      b += length_[data[i + 1]];
+      c += length_[data[i + 2]];
+      d += length_[data[i + 3]];
+    }
+    for (; i < n; ++i) a += length_[data[i]];
+    return a + b + c + d;
   }
 
   // Converts what it can of bytes (all of them when last); returns how many.
@@ -94,11 +103,31 @@ class TextConverter {
     while (i < limit) {
       const size_t end = limit - i > kStage ? i + kStage : limit;
       char* o = stage_;
-      for (; i < end; ++i) {
-        const uint8_t b = static_cast<uint8_t>(bytes[i]);
-        if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;  // CR LF
-        std::memcpy(o, &packed_[b], 4);
-        o += length_[b];
+      if (std::memchr(bytes.data() + i, '\r', end - i) == nullptr) {  // the usual case
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        for (; i + 4 <= end; i += 4) {
+          const uint8_t b0 = data[i], b1 = data[i + 1], b2 = data[i + 2], b3 = data[i + 3];
+          std::memcpy(o, &packed_[b0], 4);
+          o += length_[b0];
+          std::memcpy(o, &packed_[b1], 4);
+          o += length_[b1];
+          std::memcpy(o, &packed_[b2], 4);
+          o += length_[b2];
+          std::memcpy(o, &packed_[b3], 4);
+          o += length_[b3];
+        }
+        for (; i < end; ++i) {
+          const uint8_t b = static_cast<uint8_t>(bytes[i]);
+          std::memcpy(o, &packed_[b], 4);
+          o += length_[b];
+        }
+      } else {
+        for (; i < end; ++i) {
+          const uint8_t b = static_cast<uint8_t>(bytes[i]);
+          if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;  // CR LF
+          std::memcpy(o, &packed_[b], 4);
+          o += length_[b];
+        }
       }
       out_.append(stage_, o - stage_);
     }

@@ -1,13 +1,35 @@
 #include "html/lexer.h"
 
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace html {
 namespace {
 
-bool is_run_byte(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+// What each byte can be: a letter (of a control word), a run byte (letters
+// and digits), a blank.  Bytes from 0x80 on are parts of letters.
+enum ByteClass : uint8_t { kLetter = 1, kRun = 2, kBlank = 4 };
+
+constexpr std::array<uint8_t, 256> make_classes() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t k = 0;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80) k |= kLetter | kRun;
+    if (c >= '0' && c <= '9') k |= kRun;
+    if (c == ' ' || c == '\t') k |= kBlank;
+    classes[c] = k;
+  }
+  return classes;
 }
 
-bool is_letter_byte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80; }
+constexpr std::array<uint8_t, 256> kClasses = make_classes();
+
+inline bool is_run_byte(char c) { return kClasses[static_cast<unsigned char>(c)] & kRun; }
+inline bool is_letter_byte(char c) { return kClasses[static_cast<unsigned char>(c)] & kLetter; }
+inline bool is_blank(char c) { return kClasses[static_cast<unsigned char>(c)] & kBlank; }
 
 // The length of the UTF-8 character that starts with byte c.
 size_t char_length(unsigned char c) {
@@ -17,98 +39,140 @@ size_t char_length(unsigned char c) {
   return 4;
 }
 
+// The first position from pos on that holds no run byte.
+size_t skip_run_bytes(const char* data, size_t pos, size_t size) {
+#if defined(__SSE2__)
+  // sixteen bytes at a time: a byte from 0x80 on has its sign set; a digit
+  // or a letter (either case) lies in a range, checked as a signed compare
+  // after a shift that moves the range's start to -128
+  const __m128i digit_shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m128i digit_limit = _mm_set1_epi8(static_cast<char>(-128 + 10));
+  const __m128i lower = _mm_set1_epi8(0x20);
+  const __m128i letter_shift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+  const __m128i letter_limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  while (pos + 16 <= size) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(x, digit_shift), digit_limit);
+    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(x, lower), letter_shift), letter_limit);
+    const unsigned run = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(x, _mm_or_si128(digit, letter))));
+    if (run != 0xFFFF) return pos + static_cast<size_t>(__builtin_ctz(~run));
+    pos += 16;
+  }
+#endif
+  while (pos < size && is_run_byte(data[pos])) ++pos;
+  return pos;
+}
+
 }  // namespace
 
-void Lexer::skip_blanks() {
-  while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+// Positions are kept in locals and stored once: a member would be stored at
+// every step, since the bytes read might be the member's own.
+size_t Lexer::skip_blanks(size_t pos) const {
+  const char* data = text_.data();
+  const size_t size = text_.size();
+  while (pos < size && is_blank(data[pos])) ++pos;
+  return pos;
 }
 
-// A line end: an empty line is a paragraph, any other one a blank.
-Token Lexer::line_end() {
-  ++pos_;
-  bool was_empty = line_start_;
+// A line end at pos: an empty line is a paragraph, any other one a blank.
+void Lexer::line_end(size_t pos, Token& t) {
+  const bool was_empty = line_start_;
   line_start_ = true;
-  skip_blanks();
-  if (was_empty) return {TokenKind::paragraph, {}};
-  return {TokenKind::space, " "};
+  pos_ = skip_blanks(pos + 1);
+  if (was_empty) {
+    t = {TokenKind::paragraph, {}};
+  } else {
+    t = {TokenKind::space, " "};
+  }
 }
 
-Token Lexer::next() {
+void Lexer::next(Token& t) {
+  const char* data = text_.data();
+  const size_t size = text_.size();
+  size_t pos = pos_;
   for (;;) {
-    if (line_start_) skip_blanks();
-    if (pos_ >= text_.size()) return {};
-    const size_t start = pos_;
-    const unsigned char c = static_cast<unsigned char>(text_[pos_]);
+    if (line_start_) pos = skip_blanks(pos);
+    if (pos >= size) {
+      pos_ = pos;
+      t = {};
+      return;
+    }
+    const size_t start = pos;
+    const unsigned char c = static_cast<unsigned char>(data[pos]);
     switch (c) {
       case '\n':
-        return line_end();
+        return line_end(pos, t);
       case '%':  // a comment runs to the line end, which it swallows
-        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-        if (pos_ < text_.size()) ++pos_;
+        while (pos < size && data[pos] != '\n') ++pos;
+        if (pos < size) ++pos;
         line_start_ = true;
         continue;
       case ' ':
       case '\t': {
-        skip_blanks();
-        if (pos_ < text_.size() && text_[pos_] == '\n') return line_end();
-        return {TokenKind::space, " "};
+        pos = skip_blanks(pos);
+        if (pos < size && data[pos] == '\n') return line_end(pos, t);
+        pos_ = pos;
+        t = {TokenKind::space, " "};
+        return;
       }
       default:
         break;
     }
     line_start_ = false;
     switch (c) {
-      case '{': ++pos_; return {TokenKind::begin_group, text_.substr(start, 1)};
-      case '}': ++pos_; return {TokenKind::end_group, text_.substr(start, 1)};
-      case '$': ++pos_; return {TokenKind::math_shift, text_.substr(start, 1)};
-      case '~': ++pos_; return {TokenKind::tie, text_.substr(start, 1)};
+      case '{': pos_ = pos + 1; t = {TokenKind::begin_group, std::string_view(data + start, 1)}; return;
+      case '}': pos_ = pos + 1; t = {TokenKind::end_group, std::string_view(data + start, 1)}; return;
+      case '$': pos_ = pos + 1; t = {TokenKind::math_shift, std::string_view(data + start, 1)}; return;
+      case '~': pos_ = pos + 1; t = {TokenKind::tie, std::string_view(data + start, 1)}; return;
       case '\\': {
-        ++pos_;
-        if (pos_ >= text_.size()) return {TokenKind::control, {}};
-        const unsigned char d = static_cast<unsigned char>(text_[pos_]);
-        if (!is_letter_byte(d)) {  // a control symbol: one character
-          size_t n = char_length(d);
-          if (pos_ + n > text_.size()) n = text_.size() - pos_;
-          Token t{TokenKind::control, text_.substr(pos_, n)};
-          pos_ += n;
-          if (d == ' ') skip_blanks();
-          return t;
+        ++pos;
+        if (pos >= size) {
+          pos_ = pos;
+          t = {TokenKind::control, {}};
+          return;
         }
-        while (pos_ < text_.size() && is_letter_byte(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-        Token t{TokenKind::control, text_.substr(start + 1, pos_ - start - 1)};
-        skip_blanks();  // blanks after a control word are not text; a line end
-        if (pos_ < text_.size() && text_[pos_] == '\n') {  // there is dropped too
-          ++pos_;
+        const unsigned char d = static_cast<unsigned char>(data[pos]);
+        if (!is_letter_byte(data[pos])) {  // a control symbol: one character
+          size_t n = char_length(d);
+          if (pos + n > size) n = size - pos;
+          t = {TokenKind::control, std::string_view(data + pos, n)};
+          pos += n;
+          if (d == ' ') pos = skip_blanks(pos);
+          pos_ = pos;
+          return;
+        }
+        while (pos < size && is_letter_byte(data[pos])) ++pos;
+        t = {TokenKind::control, std::string_view(data + start + 1, pos - start - 1)};
+        pos = skip_blanks(pos);  // blanks after a control word are not text; a
+        if (pos < size && data[pos] == '\n') {  // line end there is dropped too
           line_start_ = true;
-          skip_blanks();
-          if (pos_ < text_.size() && text_[pos_] == '\n') line_start_ = true;
+          pos = skip_blanks(pos + 1);
           // the next line may be empty: then it still makes a paragraph
         }
-        return t;
+        pos_ = pos;
+        return;
       }
       default:
         break;
     }
-    if (is_run_byte(c)) {
-      // a local position: a member would be stored at every step, since the
-      // bytes read might be the member's own
-      const char* data = text_.data();
-      const size_t size = text_.size();
-      size_t pos = pos_ + 1;
+    if (is_run_byte(data[pos])) {
+      pos = pos + 1;
       for (;;) {
-        while (pos < size && is_run_byte(static_cast<unsigned char>(data[pos]))) ++pos;
+        pos = skip_run_bytes(data, pos, size);
         // one blank between two words stays inside the run
-        if (pos + 1 < size && data[pos] == ' ' && is_run_byte(static_cast<unsigned char>(data[pos + 1]))) {
+        if (pos + 1 < size && data[pos] == ' ' && is_run_byte(data[pos + 1])) {
           pos += 2;
           continue;
         }
         break;
       }
       pos_ = pos;
-      return {TokenKind::run, text_.substr(start, pos_ - start)};
+      t = {TokenKind::run, std::string_view(data + start, pos - start)};
+      return;
     }
-    ++pos_;
-    return {TokenKind::character, text_.substr(start, 1)};
+    pos_ = pos + 1;
+    t = {TokenKind::character, std::string_view(data + start, 1)};
+    return;
   }
 }
 

@@ -39,15 +39,16 @@ struct Token {
 class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}
-  Token next();
+  // Reads the next token into t.
+  void next(Token& t);
 
  private:
   std::string_view text_;
   size_t pos_ = 0;
   bool line_start_ = true;  // only blanks so far on this line
 
-  void skip_blanks();
-  Token line_end();
+  size_t skip_blanks(size_t pos) const;
+  void line_end(size_t pos, Token& t);
 };
 
 }  // namespace html

@@ -27,45 +27,41 @@ void TokenStream::unread(const Token& t) {
   has_peeked_ = true;
 }
 
-Token TokenStream::fetch() {
+inline void TokenStream::fetch(Token& t) {
+  if (frames_.empty()) return lexer_.next(t);  // the usual case
   while (!frames_.empty()) {
     Frame& f = frames_.back();
-    if (f.pos < f.body->size()) return (*f.body)[f.pos++];
+    if (f.pos < f.body->size()) {
+      t = (*f.body)[f.pos++];
+      return;
+    }
     frames_.pop_back();
   }
-  return lexer_.next();
+  lexer_.next(t);
 }
 
-const Token& TokenStream::peek() {
-  if (has_peeked_) return peeked_;
+void TokenStream::fill() {
   for (;;) {
-    Token t = fetch();
+    Token& t = peeked_;
+    fetch(t);
     if (t.kind == TokenKind::control) {
       Vocabulary::Meaning m = vocabulary_.find(t.text);
       t.text_rule = m.text;
       t.pascal_rule = m.pascal;
-    }
-    // the vocabulary comes first: only names it does not know are macros
-    if (t.kind == TokenKind::control && !t.text_rule && !t.pascal_rule &&
-        frames_.size() < kMaxNesting) {
-      if (const MacroTable::Body* body = macros_.find(t.text)) {
-        if (budget_ > (*body)->size()) {
-          budget_ -= (*body)->size() + 1;
-          frames_.push_back({*body, 0});  // the frame keeps the body alive
-          continue;                        // even when it is redefined
+      // the vocabulary comes first: only names it does not know are macros
+      if (!t.text_rule && !t.pascal_rule && frames_.size() < kMaxNesting) {
+        if (const MacroTable::Body* body = macros_.find(t.text)) {
+          if (budget_ > (*body)->size()) {
+            budget_ -= (*body)->size() + 1;
+            frames_.push_back({*body, 0});  // the frame keeps the body alive
+            continue;                        // even when it is redefined
+          }
         }
       }
     }
-    peeked_ = t;
     has_peeked_ = true;
-    return peeked_;
+    return;
   }
-}
-
-Token TokenStream::next() {
-  peek();
-  has_peeked_ = false;
-  return peeked_;
 }
 
 Token TokenStream::next_raw() {
@@ -73,7 +69,9 @@ Token TokenStream::next_raw() {
     has_peeked_ = false;
     return peeked_;
   }
-  return fetch();
+  Token t;
+  fetch(t);
+  return t;
 }
 
 }  // namespace html

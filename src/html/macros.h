@@ -41,8 +41,20 @@ class TokenStream {
   // after a peek().
   void unread(const Token& t);
 
-  const Token& peek();
-  Token next();
+  const Token& peek() {
+    if (!has_peeked_) fill();
+    return peeked_;
+  }
+  Token next() {
+    if (!has_peeked_) fill();
+    has_peeked_ = false;
+    return peeked_;
+  }
+  // Passes over the next token.
+  void skip() {
+    if (!has_peeked_) fill();
+    has_peeked_ = false;
+  }
   // The next token as written, without expansion (for the bodies of
   // definitions).  Must not follow a peek().
   Token next_raw();
@@ -63,7 +75,10 @@ class TokenStream {
   bool has_peeked_ = false;
   size_t budget_;
 
-  Token fetch();
+  // Reads the next token, expanded, into peeked_.
+  void fill();
+  // Reads the next token as written into t.
+  void fetch(Token& t);
 };
 
 }  // namespace html

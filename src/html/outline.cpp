@@ -15,14 +15,14 @@ bool starts_with_control(std::string_view line, std::string_view name) {
 
 ModuleHead read_module_head(TokenStream& in) {
   ModuleHead head;
-  if (in.peek().kind == TokenKind::space) in.next();
+  if (in.peek().kind == TokenKind::space) in.skip();
   if (in.peek().kind == TokenKind::run) head.digits = in.next().text;
   if (in.peek().is_control("*")) {
-    in.next();
+    in.skip();
     head.changed = true;
   }
-  if (in.peek().is_char('.')) in.next();
-  if (in.peek().kind == TokenKind::space) in.next();
+  if (in.peek().is_char('.')) in.skip();
+  if (in.peek().kind == TokenKind::space) in.skip();
   head.number = Renderer::parse_number(head.digits);
   return head;
 }
@@ -35,7 +35,7 @@ std::string read_module_title(TokenStream& in, Renderer& renderer, std::string& 
   for (;;) {
     const Token& t = in.peek();
     if (t.is_char('.')) {
-      in.next();
+      in.skip();
       break;
     }
     if (!renderer.item(title, ctx)) break;

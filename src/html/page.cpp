@@ -219,12 +219,12 @@ void PageBuilder::module_parts(std::string& out, Paragraph& p) {
     const Token& t = in_.peek();
     if (t.kind == TokenKind::end) return;
     if (t.kind == TokenKind::paragraph) {
-      in_.next();
+      in_.skip();
       p.close();
       continue;
     }
     if (t.kind == TokenKind::space && !p.is_open()) {
-      in_.next();
+      in_.skip();
       continue;
     }
     switch (action_of(t)) {
@@ -236,20 +236,20 @@ void PageBuilder::module_parts(std::string& out, Paragraph& p) {
       case Action::list_end:
         return;
       case Action::module_end:
-        in_.next();
+        in_.skip();
         return;
       case Action::code_begin:
-        in_.next();
+        in_.skip();
         p.close();
         code_part(out);
         continue;
       case Action::code_end:
       case Action::paragraph:
-        in_.next();
+        in_.skip();
         p.close();
         continue;
       case Action::skip:
-        in_.next();
+        in_.skip();
         continue;
       case Action::other_defs:
       case Action::uses: {
@@ -282,12 +282,12 @@ void PageBuilder::code_part(std::string& out) {
   for (;;) {
     const Token& t = in_.peek();
     if (t.kind == TokenKind::math_shift) {
-      in_.next();
+      in_.skip();
       ctx.math = !ctx.math;
       continue;
     }
     if (action_of(t) == Action::code_end) {
-      in_.next();
+      in_.skip();
       break;
     }
     if (!renderer_.item(layout.line(), ctx)) break;
@@ -335,7 +335,7 @@ void PageBuilder::index() {
         a == Action::changed_list || a == Action::index_begin || a == Action::list_end)
       return;
     if (a == Action::index_end) return;  // the module names follow
-    in_.next();
+    in_.skip();
     if (a != Action::entry) continue;  // anything between entries is dropped
     index_ += "<li><span class=\"key\">";
     for (;;) {
@@ -365,11 +365,11 @@ void PageBuilder::module_names() {
         a == Action::changed_list || a == Action::index_begin || a == Action::index_end)
       break;
     if (a == Action::list_end) {
-      in_.next();
+      in_.skip();
       break;
     }
     if (a == Action::entry) {
-      in_.next();
+      in_.skip();
       if (in_entry) names_ += closers + "</li>\n";
       closers.clear();
       names_ += "<li>";
@@ -377,7 +377,7 @@ void PageBuilder::module_names() {
       continue;
     }
     if (a == Action::uses || a == Action::other_defs) {
-      in_.next();
+      in_.skip();
       if (!in_entry) names_ += "<li>";
       in_entry = true;
       names_ += closers;
@@ -386,10 +386,10 @@ void PageBuilder::module_names() {
       continue;
     }
     if (!in_entry) {
-      in_.next();
+      in_.skip();
       continue;
     }
-    if (!renderer_.item(names_, ctx)) in_.next();
+    if (!renderer_.item(names_, ctx)) in_.skip();
   }
   if (in_entry) names_ += closers + "</li>\n";
 }
@@ -410,19 +410,19 @@ void PageBuilder::build(PageSink& sink, const Outline* known) {
         break;
       }
       case Action::changed_list:
-        in_.next();
+        in_.skip();
         changed_modules();
         break;
       case Action::index_begin:
-        in_.next();
+        in_.skip();
         index();
         break;
       case Action::index_end:
-        in_.next();
+        in_.skip();
         module_names();
         break;
       case Action::list_end:
-        in_.next();
+        in_.skip();
         break;
       default: {
         // text outside any module

@@ -186,7 +186,7 @@ void Renderer::character(std::string& out, char c, const Context& ctx) {
     // prose: the ligatures of dashes and quotes
     auto next_is = [&](char d) {
       if (in_.peek().is_char(d)) {
-        in_.next();
+        in_.skip();
         return true;
       }
       return false;
@@ -262,7 +262,7 @@ void Renderer::group(std::string& out, const Context& ctx) {
   for (;;) {
     const Token& t = in_.peek();
     if (t.kind == TokenKind::end_group) {
-      in_.next();
+      in_.skip();
       break;
     }
     if (!item(out, inner)) break;
@@ -278,7 +278,7 @@ void Renderer::math(std::string& out, const Context& ctx) {
     return;
   }
   const bool display = in_.peek().kind == TokenKind::math_shift;
-  if (display) in_.next();
+  if (display) in_.skip();
   Context inner = ctx;
   inner.pascal = inner.math = true;
   ++inner.depth;
@@ -290,8 +290,8 @@ void Renderer::math(std::string& out, const Context& ctx) {
   while (item(out, inner)) {
   }
   if (in_.peek().kind == TokenKind::math_shift) {
-    in_.next();
-    if (display && in_.peek().kind == TokenKind::math_shift) in_.next();
+    in_.skip();
+    if (display && in_.peek().kind == TokenKind::math_shift) in_.skip();
   }
   out += closers;
   closers_ = saved;
@@ -301,7 +301,7 @@ void Renderer::math(std::string& out, const Context& ctx) {
 // The argument of a command: a group, or else the next item.
 void Renderer::argument(std::string& out, const Context& ctx) {
   if (in_.peek().kind == TokenKind::begin_group) {
-    in_.next();
+    in_.skip();
     group(out, ctx);
   } else {
     Context inner = ctx;
@@ -314,7 +314,7 @@ void Renderer::argument(std::string& out, const Context& ctx) {
 // character stands for itself.
 void Renderer::literal_argument(std::string& out) {
   if (in_.peek().kind != TokenKind::begin_group) return;
-  in_.next();
+  in_.skip();
   int depth = 1;
   for (;;) {
     const Token& t = in_.peek();
@@ -366,7 +366,7 @@ void Renderer::name_argument(std::string& out, std::string_view open, std::strin
                              const Context& ctx) {
   out += open;
   if (in_.peek().kind == TokenKind::begin_group) {
-    in_.next();
+    in_.skip();
     Context inner = ctx;
     inner.pascal = inner.math = false;
     group(out, inner);
@@ -383,15 +383,15 @@ void Renderer::module_name(std::string& out, const Context& ctx) {
   for (;;) {
     const Token& t = in_.peek();
     if (t.kind == TokenKind::space || t.is_char(',')) {
-      in_.next();
+      in_.skip();
     } else if (t.kind == TokenKind::run && all_digits(t.text)) {
       Token d = in_.next();
       refs.push_back({d.text, parse_number(d.text), false, false});
     } else if (t.is_control("*") && !refs.empty()) {
-      in_.next();
+      in_.skip();
       refs.back().changed = true;
     } else {
-      if (t.is_char(':')) in_.next();
+      if (t.is_char(':')) in_.skip();
       break;
     }
   }
@@ -407,7 +407,7 @@ void Renderer::module_name(std::string& out, const Context& ctx) {
   }
   name += closers;
   closers_ = saved;
-  if (in_.peek().is_control("X")) in_.next();
+  if (in_.peek().is_control("X")) in_.skip();
 
   const bool defined = !refs.empty() && refs[0].number > 0;
   out += defined ? "<span class=\"mod\">\u27E8" : "<span class=\"mod undef\">\u27E8";
@@ -615,7 +615,7 @@ std::vector<ModuleRef> Renderer::module_refs() {
     Token d = in_.next();
     ModuleRef r{d.text, parse_number(d.text), false, defining};
     if (in_.peek().is_control("*")) {
-      in_.next();
+      in_.skip();
       r.changed = true;
     }
     refs.push_back(r);
@@ -624,14 +624,14 @@ std::vector<ModuleRef> Renderer::module_refs() {
   for (;;) {
     const Token& t = in_.peek();
     if (t.kind == TokenKind::space || t.is_char(',') || t.is_control("ET") || t.is_control("ETs")) {
-      in_.next();
+      in_.skip();
     } else if (t.is_char('.')) {
-      in_.next();
+      in_.skip();
       break;
     } else if (t.is_control("[")) {
-      in_.next();
+      in_.skip();
       number(true);
-      if (in_.peek().is_char(']')) in_.next();
+      if (in_.peek().is_char(']')) in_.skip();
     } else if (!number(false)) {
       break;
     }

@@ -85,7 +85,16 @@ class Vocabulary {
   bool knows(std::string_view name) const { return meanings_.count(name) != 0; }
 
  private:
-  std::unordered_map<std::string_view, Meaning> meanings_;
+  // Names are short: a hash of their length and first and last bytes
+  // spreads them well enough and costs far less than a hash of every byte.
+  struct NameHash {
+    size_t operator()(std::string_view name) const {
+      if (name.empty()) return 0;
+      return name.size() * 0x9E3779B1u ^ static_cast<unsigned char>(name.front()) * 0x85EBCA77u ^
+             static_cast<unsigned char>(name.back()) * 0xC2B2AE3Du;
+    }
+  };
+  std::unordered_map<std::string_view, Meaning, NameHash> meanings_;
 };
 
 }  // namespace html
