@@ -51,6 +51,7 @@ sources() {
     find "$src/$dir" -name '*.cpp' ! -path "$src/driver/main.cpp"
   done | sort
   [ -f "$src/platform/posix.cpp" ] && echo "$src/platform/posix.cpp"
+  [ -f "$src/platform/common.cpp" ] && echo "$src/platform/common.cpp"
   echo "$here/fuzz_main.cpp"
 }
 

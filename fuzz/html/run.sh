@@ -12,7 +12,7 @@ out=$here/out
 mkdir -p "$out/corpus" "$out/crashes"
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root/src")
 clang++ "${flags[@]}" "$here/fuzz_page.cpp" $(ls "$root"/src/html/*.cpp | grep -v /main.cpp) "$root"/src/encoding/*.cpp \
-  $(ls "$root"/src/platform/posix.cpp 2>/dev/null || true) \
+  $(ls "$root"/src/platform/posix.cpp "$root"/src/platform/common.cpp 2>/dev/null || true) \
   -o "$out/fuzz_page" 2>&1 | grep -v "^$" || true
 [ -x "$out/fuzz_page" ] || { echo "build failed"; exit 1; }
 # seeds: the example's document, if a build of rivizi is at hand

@@ -78,17 +78,6 @@ long write_some(int fd, const void* bytes, std::size_t size) {
   }
 }
 
-bool write_all(int fd, const void* bytes, std::size_t size) {
-  const char* p = static_cast<const char*>(bytes);
-  while (size > 0) {
-    long n = write_some(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool close_file(int fd) { return close(fd) == 0; }
 
 bool is_regular_file(const char* name) {

@@ -28,33 +28,26 @@ for p in "$mandir"/ru/*.[1-9]; do
   [ -f "$mandir/$(basename "$p")" ] || { echo "FAIL: $p has no English page in $mandir/"; fail=1; }
 done
 
-if command -v groff >/dev/null 2>&1; then
+# Runs one linter over every page: it must say nothing and succeed.
+lint_all() {  # package, command and its options (the page is added last)
+  local package=$1 out rc p
+  shift
+  if ! command -v "$1" >/dev/null 2>&1; then
+    missing+=("$1 (Debian package $package)")
+    return
+  fi
   for p in "${pages[@]}"; do
-    out=$(groff -k -Tutf8 -man -ww -z "$p" 2>&1)
+    out=$("$@" "$p" 2>&1)
     rc=$?
     if [ $rc -ne 0 ] || [ -n "$out" ]; then
-      echo "FAIL: groff -k -Tutf8 -man -ww -z $p (status $rc):"
+      echo "FAIL: $* $p (status $rc):"
       echo "$out"
       fail=1
     fi
   done
-else
-  missing+=("groff (Debian package groff)")
-fi
-
-if command -v mandoc >/dev/null 2>&1; then
-  for p in "${pages[@]}"; do
-    out=$(mandoc -Tlint "$p" 2>&1)
-    rc=$?
-    if [ $rc -ne 0 ] || [ -n "$out" ]; then
-      echo "FAIL: mandoc -Tlint $p (status $rc):"
-      echo "$out"
-      fail=1
-    fi
-  done
-else
-  missing+=("mandoc (Debian package mandoc)")
-fi
+}
+lint_all groff groff -k -Tutf8 -man -ww -z
+lint_all mandoc mandoc -Tlint
 
 [ $fail -eq 0 ] || exit 1
 if [ ${#missing[@]} -gt 0 ]; then
