@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_line.h"
 #include "driver/driver.h"
 #include "encoding/encoding.h"
 #include "input/input.h"
@@ -83,19 +84,20 @@ void CLEAR_NAME(FILE_NAME& n) {
 }
 
 void PRINT_BANNER() {
-  CONSOLE_TEXT("Это RIVIZI, версия 0.9 (русская локализация SKORA, версия 4.4)");
+  CONSOLE_TEXT(cli::version_line());
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("Русская локализация: разработчики RIVIZI");
   CONSOLE_NEWLINE();
 }
 
 // Is the file UTF-8?  As forced, or guessed from all of its bytes.  A file
-// of nothing but ASCII reads alike either way: *undecided is set for it.
-bool READ_AS_UTF8(const FILE_NAME& n, int forced, bool* undecided) {
-  *undecided = false;
+// of nothing but ASCII reads alike either way: *undecided (when asked) is
+// set for it.
+bool READ_AS_UTF8(const FILE_NAME& n, int forced, bool* undecided = nullptr) {
+  if (undecided != nullptr) *undecided = false;
   if (forced != ENC_GUESS) return forced == ENC_UTF8;
   encoding::DetectedEncoding d = encoding::detect_file_encoding(n.TEXT);
-  *undecided = d.ascii_only;
+  if (undecided != nullptr) *undecided = d.ascii_only;
   return d.encoding == encoding::Encoding::utf8;
 }
 
@@ -196,9 +198,9 @@ void INITIALIZE(int argc, const char* const* argv) {
 
   // The document is in the source's encoding; a source of nothing but
   // ASCII leaves it to the change file.
-  bool qev_undecided = false, change_undecided = false;
+  bool qev_undecided = false;
   QEV_IN_UTF8 = READ_AS_UTF8(TQEV_FILE, FORCED_QEV_ENCODING, &qev_undecided);
-  CHANGE_IN_UTF8 = FCHANGE_FILE && READ_AS_UTF8(TCHANGE_FILE, FORCED_CHANGE_ENCODING, &change_undecided);
+  CHANGE_IN_UTF8 = FCHANGE_FILE && READ_AS_UTF8(TCHANGE_FILE, FORCED_CHANGE_ENCODING);
   PAV_IN_UTF8 = QEV_IN_UTF8 || (qev_undecided && CHANGE_IN_UTF8);
 
   // Output document.

@@ -22,7 +22,7 @@ char PAV_BLOCK[1 << 16];
 int PAV_FILL = 0;
 std::string PAV_TEMP;    // the temporary file being written ("" in place)
 std::string PAV_TARGET;  // where it goes when the run ends
-FILE_NAME PAV_NAME;
+FILE_NAME PAV_NAME;      // the document's name, for messages
 // Each character's document bytes in a UTF-8 document, in the order they
 // are stored, with their count in the top byte (the fourth in memory).
 static_assert(std::endian::native == std::endian::little, "the words hold their bytes in memory order");
@@ -31,10 +31,9 @@ uint32_t PAV_UTF8_WORD[256];
 void MAKE_UTF8_WORDS() {
   for (int c = 0; c < 256; ++c) {
     const encoding::Utf8Form& form = encoding::cp866_utf8_form(XCHR[c]);
-    unsigned char bytes[4] = {0, 0, 0, form.length};
-    for (int j = 0; j < form.length; ++j) bytes[j] = static_cast<unsigned char>(form.bytes[j]);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(form.bytes[0]), static_cast<unsigned char>(form.bytes[1]),
+                                    static_cast<unsigned char>(form.bytes[2]), form.length};
     std::memcpy(&PAV_UTF8_WORD[c], bytes, 4);
-    PAV_UTF8_WORD[c] = (PAV_UTF8_WORD[c] & 0x00FFFFFFu) | (static_cast<uint32_t>(form.length) << 24);
   }
 }
 
@@ -45,7 +44,7 @@ bool HAS_HIGH_OR_CONTROL(const ASCII_CODE* s, int n) {
   for (int k = 0; k < n; ++k)
     any |= static_cast<unsigned char>((s[k] < 32) | (s[k] >= 127));
   return any != 0;
-}      // the document's name, for messages
+}
 
 // A write or the close failed: the reason in words, the temporary file
 // gone, the run over.

@@ -42,13 +42,14 @@ struct ReverseEntry {
   uint8_t byte;
 };
 
-// The upper half sorted by character, for the way back.
+// The tables built from the upper half once, when first needed.
 struct Tables {
-  std::array<ReverseEntry, 128> reverse{};
-  std::array<Utf8Form, 256> utf8{};
-  std::array<int16_t, 0x800> below_800{};
-  std::array<Utf8Step, 0x10000> steps{};
+  std::array<ReverseEntry, 128> reverse{};  // sorted by character, for the way back
+  std::array<Utf8Form, 256> utf8{};         // each byte's UTF-8 form
+  std::array<Utf8Step, 0x10000> steps{};    // see utf8_step_table
   Tables() {
+    // The code page 866 byte of every character below U+0800, or -1.
+    std::array<int16_t, 0x800> below_800;
     below_800.fill(-1);
     for (int c = 0; c < 0x80; ++c) below_800[c] = static_cast<int16_t>(c);
     for (int b = 0; b < 128; ++b)
@@ -84,8 +85,6 @@ const Tables& tables() {
 
 }  // namespace
 
-const char* encoding_name(Encoding e) { return e == Encoding::utf8 ? "utf-8" : "866"; }
-
 bool parse_encoding_name(std::string_view text, Encoding& out) {
   std::string lower;
   for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -115,8 +114,6 @@ int unicode_to_cp866(char32_t cp) {
 }
 
 const Utf8Form& cp866_utf8_form(uint8_t byte) { return tables().utf8[byte]; }
-const Utf8Form* cp866_utf8_table() { return tables().utf8.data(); }
-const int16_t* cp866_of_two_byte_table() { return tables().below_800.data(); }
 const Utf8Step* utf8_step_table() { return tables().steps.data(); }
 
 std::string cp866_to_utf8(std::string_view bytes) {

@@ -20,7 +20,8 @@ void EncodingDetector::feed(const uint8_t* data, size_t size) {
       if (!bom_) scan(head_, head_ + head_size_);
     }
   }
-  if (p < end) scan(p, end);
+  // After the mark the text is UTF-8 whatever follows.
+  if (p < end && !bom_) scan(p, end);
 }
 
 void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
@@ -41,8 +42,8 @@ void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
   }
   static const Utf8Step* const steps = utf8_step_table();
   while (p < end) {
-    // ASCII and the two-byte characters of code page 866 (the Russian
-    // letters among them) one table step each.
+    // Long runs in blocks, then ASCII and the two-byte characters of code
+    // page 866 a table step each, then anything else one character at a time.
     bool simple_non_ascii = false, simple_cp866 = false;
     p += skip_simple_utf8(p, end, &simple_non_ascii, &simple_cp866);
     if (simple_non_ascii) non_ascii_ = true;

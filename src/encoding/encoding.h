@@ -13,8 +13,6 @@ namespace encoding {
 
 enum class Encoding { cp866, utf8 };
 
-// "866" or "utf-8".
-const char* encoding_name(Encoding e);
 // Parses an option value: "866", "cp866", "ibm866", "utf-8", "utf8" in any
 // case.  False when the text names neither.
 bool parse_encoding_name(std::string_view text, Encoding& out);
@@ -35,11 +33,7 @@ struct Utf8Form {
   char bytes[3];
 };
 const Utf8Form& cp866_utf8_form(uint8_t byte);
-// The whole table, indexed by byte, for loops that convert many characters.
-const Utf8Form* cp866_utf8_table();
-// The code page 866 byte of every character below U+0800 (the one- and
-// two-byte forms of UTF-8), or -1; indexed by the character.
-const int16_t* cp866_of_two_byte_table();
+
 
 // Whole strings, for tests and the small texts of the console.
 std::string cp866_to_utf8(std::string_view bytes);

@@ -58,12 +58,6 @@ __attribute__((always_inline)) inline int simple_length(const BlockKinds& k, int
   return (k.lead & (1u << (m - 1))) != 0 ? m - 1 : m;
 }
 
-// Sixteen bytes that simple_length accepted, whose first bytes are all D0
-// or D1 (the Russian letters, Ё and ё, and a few more), converted with
-// byte shuffles: the processors that have them (SSSE3) do a block in a
-// dozen instructions.  Returns the characters written (room for 16 more at
-// out needed), or -1 when a character is not one of А..я and the block must
-// go the slower way.
 struct CompactTable {
   // For each byte value, the positions of its set bits (in the block's low
   // half, and in its high half), then 0x80, which a shuffle makes a zero.
@@ -86,8 +80,14 @@ struct CompactTable {
 };
 const CompactTable kCompact;
 
-__attribute__((target("ssse3"))) inline int convert_russian_block(const uint8_t* p, const BlockKinds& k, int n,
-                                                          uint8_t* out) {
+// The first n of sixteen bytes that simple_length accepted, whose first bytes are all D0
+// or D1 (the Russian letters, Ё and ё, and a few more), converted with
+// byte shuffles: the processors that have them (SSSE3) do a block in a
+// dozen instructions.  Returns the characters written (room for 16 more at
+// out needed), or -1 when a character is not one of А..я and the block must
+// go the slower way.
+__attribute__((target("ssse3"))) inline int convert_russian_block(const uint8_t* p, const BlockKinds& k,
+                                                                 int n, uint8_t* out) {
   const CompactTable& table = kCompact;
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // Under each continuation byte, its first byte.
@@ -100,7 +100,7 @@ __attribute__((target("ssse3"))) inline int convert_russian_block(const uint8_t*
   const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(offset, _mm_set1_epi8(0x3F)),
                                       _mm_cmplt_epi8(offset, _mm_set1_epi8(0x50)));
   const unsigned letters = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(upper, lower)));
-  if ((k.cont & ~letters) != 0) return -1;
+  if ((k.cont & ~letters & ((1u << n) - 1)) != 0) return -1;
   const __m128i mapped = _mm_add_epi8(offset, _mm_or_si128(_mm_and_si128(upper, _mm_set1_epi8(0x70)),
                                                            _mm_and_si128(lower, _mm_set1_epi8(char(0xA0)))));
   const __m128i cont = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80)));
@@ -128,12 +128,11 @@ bool has_ssse3() {
   return yes;
 }
 
-
 // The loop of convert_simple_utf8, made twice: with byte shuffles for the
 // processors that have them, and without.
 template <bool kShuffles>
-inline size_t convert_blocks(const uint8_t* p, const uint8_t* end, uint8_t* out,
-                                                            size_t room, size_t* written) {
+inline size_t convert_blocks(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t room,
+                             size_t* written) {
   const Utf8Step* const steps = utf8_step_table();
   const uint8_t* const begin = p;
   size_t k = 0;
@@ -187,7 +186,8 @@ inline size_t convert_blocks(const uint8_t* p, const uint8_t* end, uint8_t* out,
 // Everything it calls is made part of it, so that the block work runs with
 // the shuffles inline.
 __attribute__((target("ssse3"), flatten)) size_t convert_with_shuffles(const uint8_t* p, const uint8_t* end,
-                                                              uint8_t* out, size_t room, size_t* written) {
+                                                                        uint8_t* out, size_t room,
+                                                                        size_t* written) {
   return convert_blocks<true>(p, end, out, room, written);
 }
 

@@ -4,7 +4,6 @@
 // characters are turned into code page 866 here, so that everything after
 // the reader counts, compares and sorts characters; a character the code
 // page lacks stands as "?" and is reported.
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -198,8 +197,6 @@ void READ_UTF8_CHARACTERS(INPUT_FILE& f) {
     const unsigned char* const end = f.BLOCK + f.FILL;
     ASCII_CODE* out = BUFFER + LIMIT;
     ASCII_CODE* const out_end = BUFFER + BUF_SIZE;
-    // ASCII and the two-byte characters of code page 866 (the Russian
-    // letters among them): one table step each, decided by two bytes.
     static const encoding::Utf8Step* const STEPS = encoding::utf8_step_table();
     {
       // Most of a line, up to its end, in blocks of sixteen bytes.
@@ -209,39 +206,8 @@ void READ_UTF8_CHARACTERS(INPUT_FILE& f) {
         for (size_t k = 0; k < written; ++k) out[k] = XORD[out[k]];
       out += written;
     }
-    // The rest: up to the line end, in chunks whose bytes are looked at
-    // each on its own (a character starts at every byte that is no
-    // continuation byte), so that no step waits for the one before; a chunk
-    // with anything else in it is left to the steps below.  No line needs
-    // more than four bytes a character.
-    const bool at_line_end = p < end && (*p == '\n' || *p == '\r' || *p == 26);
-    const unsigned char* e = end;
-    if (at_line_end) e = p;
-    else if (end - p > 4 * (out_end - out) + 4) e = p + 4 * (out_end - out) + 4;
-    for (int special : {int{'\n'}, int{'\r'}, 26}) {
-      const void* hit = std::memchr(p, special, static_cast<size_t>(e - p));
-      if (hit != nullptr) e = static_cast<const unsigned char*>(hit);
-    }
-    for (;;) {
-      long n = (e < end ? e - p : e - p - 1);  // the last pair read ends at e
-      n = std::min({n, static_cast<long>(out_end - out), 64L});
-      if (n < 8) break;
-      int k = 0;
-      unsigned bad = 0, after_lead = 0;
-      for (long i = 0; i < n; ++i) {
-        const unsigned c = p[i];
-        const encoding::Utf8Step step = STEPS[c * 256 + p[i + 1]];
-        const unsigned start = (c & 0xC0u) != 0x80u;
-        out[k] = XORD[step.byte];
-        k += static_cast<int>(start);
-        bad |= (start & (step.length == 0)) | (!start & !after_lead);
-        after_lead = start & (step.length == 2);
-      }
-      if (bad != 0) break;
-      // A last lead byte's continuation lies just past the chunk.
-      p += n + after_lead;
-      out += k;
-    }
+    // The rest of the line, a table step per character, up to the line
+    // end or anything else: that goes the careful way below.
     while (end - p >= 2 && out < out_end) {
       const encoding::Utf8Step step = STEPS[p[0] * 256 + p[1]];
       if (step.length == 0) break;
