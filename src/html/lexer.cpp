@@ -10,8 +10,9 @@ namespace html {
 namespace {
 
 // What each byte can be: a letter (of a control word), a run byte (letters
-// and digits), a blank.  Bytes from 0x80 on are parts of letters.
-enum ByteClass : uint8_t { kLetter = 1, kRun = 2, kBlank = 4 };
+// and digits), a blank, a character token of its own.  Bytes from 0x80 on
+// are parts of letters.
+enum ByteClass : uint8_t { kLetter = 1, kRun = 2, kBlank = 4, kCharacter = 8 };
 
 constexpr std::array<uint8_t, 256> make_classes() {
   std::array<uint8_t, 256> classes{};
@@ -20,6 +21,8 @@ constexpr std::array<uint8_t, 256> make_classes() {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80) k |= kLetter | kRun;
     if (c >= '0' && c <= '9') k |= kRun;
     if (c == ' ' || c == '\t') k |= kBlank;
+    if (k == 0 && c != '\n' && c != '%' && c != '{' && c != '}' && c != '$' && c != '~' && c != '\\')
+      k |= kCharacter;
     classes[c] = k;
   }
   return classes;
@@ -30,6 +33,7 @@ constexpr std::array<uint8_t, 256> kClasses = make_classes();
 inline bool is_run_byte(char c) { return kClasses[static_cast<unsigned char>(c)] & kRun; }
 inline bool is_letter_byte(char c) { return kClasses[static_cast<unsigned char>(c)] & kLetter; }
 inline bool is_blank(char c) { return kClasses[static_cast<unsigned char>(c)] & kBlank; }
+inline bool is_character(char c) { return kClasses[static_cast<unsigned char>(c)] & kCharacter; }
 
 // The length of the UTF-8 character that starts with byte c.
 size_t char_length(unsigned char c) {
@@ -39,27 +43,55 @@ size_t char_length(unsigned char c) {
   return 4;
 }
 
-// The first position from pos on that holds no run byte.
-size_t skip_run_bytes(const char* data, size_t pos, size_t size) {
 #if defined(__SSE2__)
-  // sixteen bytes at a time: a byte from 0x80 on has its sign set; a digit
-  // or a letter (either case) lies in a range, checked as a signed compare
-  // after a shift that moves the range's start to -128
+// Which of sixteen bytes are run bytes: a byte from 0x80 on has its sign
+// set; a digit or a letter (either case) lies in a range, checked as a
+// signed compare after a shift that moves the range's start to -128.
+inline __m128i run_bytes(__m128i x) {
   const __m128i digit_shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
   const __m128i digit_limit = _mm_set1_epi8(static_cast<char>(-128 + 10));
   const __m128i lower = _mm_set1_epi8(0x20);
   const __m128i letter_shift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
   const __m128i letter_limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(x, digit_shift), digit_limit);
+  const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(x, lower), letter_shift), letter_limit);
+  return _mm_or_si128(x, _mm_or_si128(digit, letter));
+}
+
+inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+// The first position from pos on that holds no run byte.
+size_t skip_run_bytes(const char* data, size_t pos, size_t size) {
+#if defined(__SSE2__)
   while (pos + 16 <= size) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(x, digit_shift), digit_limit);
-    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(x, lower), letter_shift), letter_limit);
-    const unsigned run = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(x, _mm_or_si128(digit, letter))));
+    const unsigned run = static_cast<unsigned>(_mm_movemask_epi8(run_bytes(load16(data + pos))));
     if (run != 0xFFFF) return pos + static_cast<size_t>(__builtin_ctz(~run));
     pos += 16;
   }
 #endif
   while (pos < size && is_run_byte(data[pos])) ++pos;
+  return pos;
+}
+
+// The first position from pos on that holds neither a run byte nor a
+// blank before one.
+size_t skip_words(const char* data, size_t pos, size_t size) {
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  while (pos + 17 <= size) {
+    const __m128i x = load16(data + pos);
+    const __m128i words = _mm_or_si128(run_bytes(x), _mm_and_si128(_mm_cmpeq_epi8(x, blank), run_bytes(load16(data + pos + 1))));
+    const unsigned word = static_cast<unsigned>(_mm_movemask_epi8(words));
+    if (word != 0xFFFF) return pos + static_cast<size_t>(__builtin_ctz(~word));
+    pos += 16;
+  }
+#endif
+  for (; pos < size; ++pos) {
+    if (is_run_byte(data[pos])) continue;
+    if (data[pos] == ' ' && pos + 1 < size && is_run_byte(data[pos + 1])) continue;
+    break;
+  }
   return pos;
 }
 
@@ -174,6 +206,37 @@ void Lexer::next(Token& t) {
     t = {TokenKind::character, std::string_view(data + start, 1)};
     return;
   }
+}
+
+PlainText Lexer::plain_text(const bool (&plain)[256]) {
+  if (line_start_) return {};
+  const char* data = text_.data();
+  const size_t size = text_.size();
+  auto is_plain_character = [&](char c) { return is_character(c) && plain[static_cast<unsigned char>(c)]; };
+  const size_t start = pos_;
+  size_t pos = start;
+  for (;;) {
+    pos = skip_words(data, pos, size);
+    if (pos >= size) break;
+    const char c = data[pos];
+    if (is_plain_character(c)) {
+      ++pos;
+      continue;
+    }
+    // a blank or a line end, as a space token would be, when the next
+    // byte begins a run or a plain character
+    if ((c == ' ' || c == '\n') && pos + 1 < size && (is_run_byte(data[pos + 1]) || is_plain_character(data[pos + 1]))) {
+      if (c == ' ') {
+        ++pos;
+        continue;
+      }
+      pos_ = pos + 1;
+      return {std::string_view(data + start, pos - start), true};
+    }
+    break;
+  }
+  pos_ = pos;
+  return {std::string_view(data + start, pos - start), false};
 }
 
 }  // namespace html

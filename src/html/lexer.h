@@ -36,11 +36,26 @@ struct Token {
   bool is_char(char c) const { return kind == TokenKind::character && text.size() == 1 && text[0] == c; }
 };
 
+// Plain text (see Lexer::plain_text).  It goes on when it stopped at a
+// line end followed by more plain text: the line end, read with it, stands
+// for a blank between the two.
+struct PlainText {
+  std::string_view text;
+  bool goes_on = false;
+};
+
 class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}
   // Reads the next token into t.
   void next(Token& t);
+
+  // Text that the tokens from here on would give as runs, single blanks
+  // and characters for which plain[c] holds, up to the end of its line or
+  // the first byte that would give anything else: a blank in it is never
+  // followed by another.  Reads past it; empty, reading nothing, at the
+  // start of a line.
+  PlainText plain_text(const bool (&plain)[256]);
 
  private:
   std::string_view text_;

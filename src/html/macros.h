@@ -59,6 +59,12 @@ class TokenStream {
   // definitions).  Must not follow a peek().
   Token next_raw();
 
+  // Plain text straight from the document (see Lexer::plain_text); empty
+  // after a peek() and inside a macro's body.
+  PlainText plain_text(const bool (&plain)[256]) {
+    return has_peeked_ || !frames_.empty() ? PlainText() : lexer_.plain_text(plain);
+  }
+
   // What is left of the expansion budget.
   size_t budget() const { return budget_; }
 

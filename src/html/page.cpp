@@ -262,6 +262,10 @@ void PageBuilder::module_parts(std::string& out, Paragraph& p) {
         break;
     }
     p.open();
+    if (t.kind == TokenKind::run) {  // most of the documentation
+      renderer_.prose(out);
+      continue;
+    }
     if (!renderer_.item(out, ctx)) {  // a token no part of the page takes
       Token stray = in_.next();
       out += "<span class=\"cs\">\\";

@@ -14,6 +14,18 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
+// Characters that stand for themselves in prose (see character()): neither
+// the start of a ligature nor in need of an escape.
+struct PlainInProse {
+  bool table[256] = {};
+  constexpr PlainInProse() {
+    for (int c = 0x20; c < 0x7F; ++c) table[c] = true;
+    for (char c : std::string_view("-`'<>&\""))
+      table[static_cast<unsigned char>(c)] = false;
+  }
+};
+constexpr PlainInProse kPlainInProse;
+
 size_t utf8_length(unsigned char c) {
   if (c < 0xC0) return 1;
   if (c < 0xE0) return 2;
@@ -145,6 +157,16 @@ bool Renderer::item(std::string& out, const Context& ctx) {
       break;
   }
   return true;
+}
+
+void Renderer::prose(std::string& out) {
+  out += in_.next().text;
+  for (;;) {
+    const PlainText more = in_.plain_text(kPlainInProse.table);
+    out += more.text;
+    if (!more.goes_on) break;
+    out += ' ';
+  }
 }
 
 void Renderer::unknown(std::string& out, std::string_view name) {
