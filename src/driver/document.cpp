@@ -101,12 +101,21 @@ void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent) {
   if (PAV_FILL + 3 * n + 2 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
   char* out = PAV_BLOCK + PAV_FILL;
   if (PAV_IN_UTF8 && HAS_HIGH_OR_CONTROL(chars, n)) {
+    // Runs of printable characters and Russian letters (which XCHR leaves
+    // as they are) sixteen at a time, anything else a word of the table.
     char* o = out;
-    for (int k = 0; k < n; ++k) {
-      // Four bytes are always stored; the length says how many count.
-      const uint32_t word = PAV_UTF8_WORD[chars[k]];
-      std::memcpy(o, &word, 4);
-      o += word >> 24;
+    const ASCII_CODE* p = chars;
+    const ASCII_CODE* const end = chars + n;
+    while (p < end) {
+      size_t written = 0;
+      p += encoding::spread_cp866_run(p, end, o, &written);
+      o += written;
+      for (const ASCII_CODE* stop = end - p > 16 ? p + 16 : end; p < stop; ++p) {
+        // Four bytes are always stored; the length says how many count.
+        const uint32_t word = PAV_UTF8_WORD[*p];
+        std::memcpy(o, &word, 4);
+        o += word >> 24;
+      }
     }
     n = static_cast<int>(o - out);
   } else if (HAS_CONTROL_CHARACTER(chars, n)) {

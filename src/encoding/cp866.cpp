@@ -67,8 +67,7 @@ struct Tables {
       for (int second = 0; second < 256; ++second) {
         Utf8Step& step = steps[first * 256 + second];
         if (first < 0x80) {
-          bool stop = first == '\n' || first == '\r' || first == 26;
-          step = {static_cast<uint8_t>(first), static_cast<uint8_t>(stop ? 0 : 1)};
+          step = {static_cast<uint8_t>(first), static_cast<uint8_t>(first == 26 ? 0 : 1)};
         } else if (first >= 0xC2 && first <= 0xDF && (second & 0xC0) == 0x80) {
           int b = below_800[((first & 0x1F) << 6) | (second & 0x3F)];
           if (b >= 0) step = {static_cast<uint8_t>(b), 2};
@@ -127,21 +126,12 @@ std::string cp866_to_utf8(std::string_view bytes) {
 }
 
 std::string utf8_to_cp866(std::string_view utf8) {
-  std::string out;
-  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
-  const auto* end = p + utf8.size();
-  while (p < end) {
-    char32_t cp;
-    int n = decode_utf8(p, end, cp);
-    if (n <= 0) {
-      out += '?';
-      ++p;
-      continue;
-    }
-    p += n;
-    int b = unicode_to_cp866(cp);
-    out += b < 0 ? '?' : static_cast<char>(b);
-  }
+  std::string out(utf8.size() + Utf8ToCp866::kCarry, '\0');
+  auto* o = reinterpret_cast<uint8_t*>(out.data());
+  Utf8ToCp866 reader;
+  size_t n = reader.convert(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), o);
+  n += reader.finish(o + n);
+  out.resize(n);
   return out;
 }
 

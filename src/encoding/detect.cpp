@@ -48,8 +48,11 @@ void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
     p += skip_simple_utf8(p, end, &simple_non_ascii, &simple_cp866);
     if (simple_non_ascii) non_ascii_ = true;
     if (simple_cp866) cp866_char_ = true;
+    // Where the blocks stop, a block's worth of characters a table step
+    // each, then back to the blocks.
+    const uint8_t* const stop = end - p > 16 ? p + 16 : end - 1;
     uint8_t seen = 0;
-    while (end - p >= 2) {
+    while (p < stop) {
       const Utf8Step step = steps[p[0] * 256 + p[1]];
       if (step.length == 0) break;
       seen |= step.byte;
@@ -57,6 +60,7 @@ void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
     }
     if (seen >= 0x80) non_ascii_ = cp866_char_ = true;
     if (p == end) break;
+    if (p >= stop && p < end - 1) continue;
     if (*p == kCtrlZ) {
       ended_ = true;
       return;

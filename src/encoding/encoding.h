@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace encoding {
 
@@ -35,6 +36,22 @@ struct Utf8Form {
 const Utf8Form& cp866_utf8_form(uint8_t byte);
 
 
+// The vector instructions the runs below use: SSE2, which every x86-64
+// processor has; byte shuffles (SSSE3) for Russian letters sixteen bytes at
+// a time; 64 bytes at a time with AVX-512 (BW, VBMI, VBMI2).  The best the
+// processor has; a test may ask for less, to try every way the machine can.
+enum class Simd { sse2, ssse3, avx512 };
+Simd simd_level();
+// Uses at most `most`; returns the level now used.
+Simd limit_simd(Simd most);
+
+// The longest beginning of [p, end) made of printable ASCII and the
+// Russian letters А..я, written as UTF-8 at out (room for twice as many
+// bytes as [p, end) holds): their bytes' count goes to *written; returns
+// the number of characters taken.  Stops early anywhere it likes (near the
+// end, or at anything else); the caller goes on one character at a time.
+size_t spread_cp866_run(const uint8_t* p, const uint8_t* end, char* out, size_t* written);
+
 // Whole strings, for tests and the small texts of the console.
 std::string cp866_to_utf8(std::string_view bytes);
 // Characters code page 866 does not have, and bytes that are not UTF-8,
@@ -46,9 +63,9 @@ constexpr char32_t kInvalid = 0xFFFFFFFF;
 
 // One step through UTF-8 text decided by its next two bytes: an ASCII
 // character (length 1) or a two-byte character that code page 866 has
-// (length 2), with its byte.  Length 0 means "not that simple": a line end,
-// a carriage return, a Ctrl-Z, a character the code page lacks, a longer
-// form or a broken one, to be taken one byte at a time with decode_utf8.
+// (length 2), with its byte.  Length 0 means "not that simple": a Ctrl-Z,
+// a character the code page lacks, a longer form or a broken one, to be
+// taken one byte at a time with decode_utf8.
 // Indexed by first_byte * 256 + second_byte.
 struct Utf8Step {
   uint8_t byte;
@@ -58,11 +75,11 @@ const Utf8Step* utf8_step_table();
 
 // The longest beginning of [p, end) made of ASCII and of two-byte characters
 // that code page 866 has, converted: their bytes in code page 866 go to out
-// (room for at least `room`), their count to *written; returns the number of
-// input bytes taken.  Stops early anywhere it likes (near the end, before a
-// line end or anything else); the caller goes on one character at a time.
-size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t room,
-                           size_t* written);
+// (room for as many bytes as [p, end) holds), their count to *written;
+// returns the number of input bytes taken.  Stops early anywhere it likes
+// (near the end, or at anything else); the caller goes on one character at
+// a time.
+size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t* written);
 // The longest beginning of [p, end) that is ASCII without Ctrl-Z and whole
 // two-byte characters; sets *non_ascii when it holds any character outside
 // ASCII, *cp866 when one of those is a character of code page 866.  Stops
@@ -78,6 +95,45 @@ size_t skip_simple_utf8(const uint8_t* p, const uint8_t* end, bool* non_ascii, b
 int decode_utf8(const uint8_t* p, const uint8_t* end, char32_t& cp);
 // Writes the UTF-8 form of cp into out (room for 4); returns its length.
 int encode_utf8(char32_t cp, char* out);
+
+// ---------------------------------------------------------------- reading UTF-8
+// What became of a character that could not be taken as it is.
+enum class FaultKind : uint8_t {
+  not_in_cp866,  // a character code page 866 does not have
+  not_utf8,      // a byte that is no part of a UTF-8 character
+};
+struct Fault {
+  uint32_t position;  // of its "?" in the output of the same call
+  FaultKind kind;
+};
+
+// UTF-8 text turned into code page 866 as it arrives, one block after
+// another, with memory that does not grow: one byte per character, and "?"
+// for a character the code page lacks and for each byte that is not UTF-8,
+// each of those also noted as a fault.  A character cut by the end of a
+// block is finished with the next one.  Line ends and every other ASCII
+// byte, Ctrl-Z included, pass as they are.
+class Utf8ToCp866 {
+ public:
+  // The bytes of a cut character a call may add to its output.
+  static constexpr size_t kCarry = 3;
+  // Converts the next `size` bytes of the text into out, which must have
+  // room for size + kCarry bytes; returns the count written.
+  size_t convert(const uint8_t* in, size_t size, uint8_t* out);
+  // Ends the text: the bytes of a character left unfinished become faults.
+  size_t finish(uint8_t* out);
+  // The faults of the last convert or finish, in order.
+  const Fault* faults() const { return faults_.data(); }
+  size_t fault_count() const { return faults_.size(); }
+  void reset();
+
+ private:
+  uint8_t pending_[4] = {};
+  int pending_size_ = 0;
+  std::vector<Fault> faults_;
+  uint8_t* put_fault(uint8_t* out, uint8_t* base, FaultKind kind);
+  uint8_t* put_character(uint8_t* out, uint8_t* base, char32_t cp);
+};
 
 // ---------------------------------------------------------------- guessing
 // The encoding of a text seen block by block, with memory that does not

@@ -6,8 +6,7 @@
 #include "encoding/encoding.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace encoding {
@@ -15,47 +14,23 @@ namespace encoding {
 #if defined(__SSE2__)
 namespace {
 
-// Kinds of the sixteen bytes at p, one bit per byte.
-struct BlockKinds {
-  unsigned high;  // 128 and up
-  unsigned cont;  // continuation bytes, 10xxxxxx
-  unsigned lead;  // first bytes of two-byte forms, 110xxxxx
-  unsigned ctrl_z;
-};
-
-__attribute__((always_inline)) inline BlockKinds kinds_of(const uint8_t* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  BlockKinds k;
-  k.high = static_cast<unsigned>(_mm_movemask_epi8(v));
-  k.cont = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80)))));
-  k.lead = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xE0))), _mm_set1_epi8(char(0xC0)))));
-  k.ctrl_z = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(26))));
-  return k;
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i bytes(int b) { return _mm_set1_epi8(static_cast<char>(b)); }
+inline unsigned mask_of(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+// The bytes x for which (x & and_mask) == value, one bit each.
+inline __m128i matches(__m128i v, int and_mask, int value) {
+  return _mm_cmpeq_epi8(_mm_and_si128(v, bytes(and_mask)), bytes(value));
 }
 
-// The line ends (LF, CR, Ctrl-Z) among the sixteen bytes at p.
-__attribute__((always_inline)) inline unsigned line_ends_of(const uint8_t* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(26))));
-  return static_cast<unsigned>(_mm_movemask_epi8(ends));
-}
-
-// How many of the first m of the sixteen bytes form whole ASCII and
-// two-byte characters: m, or one less when the last of them begins a
-// character that goes on past them; 0 when something else is among them.
-__attribute__((always_inline)) inline int simple_length(const BlockKinds& k, int m) {
-  const unsigned mask = m == 16 ? 0xFFFFu : (1u << m) - 1;
-  if ((k.high & ~(k.cont | k.lead) & mask) != 0) return 0;
-  // Every first byte is followed by a continuation byte and every
-  // continuation byte follows a first byte; the follower of the last may
-  // lie past the m bytes.
-  const unsigned lead_inside = k.lead & (mask >> 1);
-  if ((k.cont & mask) != ((lead_inside << 1) & mask)) return 0;
-  return (k.lead & (1u << (m - 1))) != 0 ? m - 1 : m;
+// Whole ASCII and two-byte characters among the sixteen bytes v, with
+// first bytes `lead`: the bytes from 128 up are exactly the first bytes
+// and the continuation bytes right after them.  The count of bytes they
+// take: 16, or 15 when the last byte begins a character that goes on past
+// the block; 0 when something else is among them.
+inline int two_byte_length(unsigned high, unsigned lead, unsigned cont) {
+  const unsigned follow = (lead << 1) & 0xFFFF;
+  if (cont != follow || (high & ~(lead | cont)) != 0) return 0;
+  return (lead & 0x8000) != 0 ? 15 : 16;
 }
 
 struct CompactTable {
@@ -80,89 +55,72 @@ struct CompactTable {
 };
 const CompactTable kCompact;
 
-// The first n of sixteen bytes that simple_length accepted, whose first bytes are all D0
-// or D1 (the Russian letters, Ё and ё, and a few more), converted with
-// byte shuffles: the processors that have them (SSSE3) do a block in a
-// dozen instructions.  Returns the characters written (room for 16 more at
-// out needed), or -1 when a character is not one of А..я and the block must
-// go the slower way.
-__attribute__((target("ssse3"))) inline int convert_russian_block(const uint8_t* p, const BlockKinds& k,
-                                                                 int n, uint8_t* out) {
-  const CompactTable& table = kCompact;
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Under each continuation byte, its first byte.
-  const __m128i prev = _mm_slli_si128(v, 1);
-  const __m128i offset = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi8(0x3F)),
-                                      _mm_slli_epi16(_mm_and_si128(prev, _mm_set1_epi8(1)), 6));
-  // А..п (U+0410..U+043F) are 0x80..0xAF, р..я (U+0440..U+044F) 0xE0..0xEF.
-  const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(offset, _mm_set1_epi8(0x0F)),
-                                      _mm_cmplt_epi8(offset, _mm_set1_epi8(0x40)));
-  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(offset, _mm_set1_epi8(0x3F)),
-                                      _mm_cmplt_epi8(offset, _mm_set1_epi8(0x50)));
-  const unsigned letters = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(upper, lower)));
-  if ((k.cont & ~letters & ((1u << n) - 1)) != 0) return -1;
-  const __m128i mapped = _mm_add_epi8(offset, _mm_or_si128(_mm_and_si128(upper, _mm_set1_epi8(0x70)),
-                                                           _mm_and_si128(lower, _mm_set1_epi8(char(0xA0)))));
-  const __m128i cont = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80)));
-  const __m128i chars = _mm_or_si128(_mm_and_si128(cont, mapped), _mm_andnot_si128(cont, v));
+// Sixteen bytes of ASCII and the Russian letters А..я (D0 90..D0 BF and
+// D1 80..D1 8F), converted with byte shuffles: the processors that have
+// them (SSSE3) do a block in a few dozen instructions.  Returns the bytes
+// taken (16, or 15 when the last byte begins a letter) with the characters
+// written at out (room for 16) counted in *count; 0 when the block holds
+// anything else, for the slower way.
+__attribute__((target("ssse3"))) inline int convert_russian_block(const uint8_t* p, uint8_t* out,
+                                                                                 int* count) {
+  const __m128i v = load16(p);
+  const __m128i lead_bytes = matches(v, 0xFE, 0xD0);
+  const unsigned lead = mask_of(lead_bytes);
+  const unsigned follow = (lead << 1) & 0xFFFF;
+  // Beyond the first bytes, only the bytes after them are from 128 up.
+  if ((mask_of(v) & ~lead) != follow) return 0;
+  // The letter after D0 is 0x90..0xBF, after D1 0x80..0x8F: in code page
+  // 866 they are 0x80..0xAF and 0xE0..0xEF.
+  const __m128i after_d1 = _mm_cmpeq_epi8(_mm_slli_si128(v, 1), bytes(0xD1));
+  const __m128i offset = _mm_sub_epi8(v, _mm_sub_epi8(bytes(0x90), _mm_and_si128(after_d1, bytes(0x10))));
+  const __m128i last = _mm_sub_epi8(bytes(0x2F), _mm_and_si128(after_d1, bytes(0x20)));
+  const unsigned letters = mask_of(_mm_cmpeq_epi8(_mm_min_epu8(offset, last), offset));
+  if ((follow & ~letters) != 0) return 0;
+  const __m128i mapped = _mm_add_epi8(offset, _mm_or_si128(bytes(0x80), _mm_and_si128(after_d1, bytes(0x60))));
+  const __m128i follow_bytes = _mm_slli_si128(lead_bytes, 1);
+  const __m128i chars = _mm_or_si128(_mm_and_si128(follow_bytes, mapped), _mm_andnot_si128(follow_bytes, v));
   // Keep every byte but the first bytes, in order.
-  const unsigned keep = ~k.lead & ((1u << n) - 1);
+  const unsigned keep = ~lead & 0xFFFF;
   const unsigned low = keep & 0xFF, high = keep >> 8;
-  const __m128i low_index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table.low[low]));
-  const __m128i high_index = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table.high[high]));
-  const int low_count = table.count[low];
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(chars, low_index));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + low_count), _mm_shuffle_epi8(chars, high_index));
-  return low_count + table.count[high];
-}
-
-// The bytes D0 and D1 among the sixteen at p, one bit each.
-__attribute__((always_inline)) inline unsigned russian_leads(const uint8_t* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xFE))), _mm_set1_epi8(char(0xD0)))));
-}
-
-bool has_ssse3() {
-  static const bool yes = __builtin_cpu_supports("ssse3");
-  return yes;
+  const int low_count = kCompact.count[low];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                   _mm_shuffle_epi8(chars, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.low[low]))));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + low_count),
+                   _mm_shuffle_epi8(chars, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.high[high]))));
+  *count = low_count + kCompact.count[high];
+  return (lead & 0x8000) != 0 ? 15 : 16;
 }
 
 // The loop of convert_simple_utf8, made twice: with byte shuffles for the
 // processors that have them, and without.
 template <bool kShuffles>
-inline size_t convert_blocks(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t room,
-                             size_t* written) {
-  const Utf8Step* const steps = utf8_step_table();
+inline size_t convert_blocks(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t* written) {
+  static const Utf8Step* const steps = utf8_step_table();
   const uint8_t* const begin = p;
-  size_t k = 0;
-  while (end - p >= 17 && room - k >= 32) {
-    const BlockKinds kinds = kinds_of(p);
-    // Up to the line end when there is one among the sixteen.
-    const unsigned line_end = line_ends_of(p);
-    const int m = line_end != 0 ? __builtin_ctz(line_end) : 16;
-    const int n = m == 0 ? 0 : simple_length(kinds, m);
-    if (n == 0) break;
-    if ((kinds.high & ((1u << n) - 1)) == 0) {  // ASCII characters, as they are
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  size_t k = 0;  // never more than the bytes taken, so a block's store fits
+  while (end - p >= 17) {
+    const __m128i v = load16(p);
+    const unsigned high = mask_of(v);
+    if (high == 0) {  // sixteen ASCII characters, as they are
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
-      k += static_cast<size_t>(n);
-      p += n;
-      if (n < 16) break;
+      k += 16;
+      p += 16;
       continue;
     }
     if constexpr (kShuffles) {
-      if ((kinds.lead & ~russian_leads(p)) == 0) {
-        const int got = convert_russian_block(p, kinds, n, out + k);
-        if (got >= 0) {
-          k += static_cast<size_t>(got);
-          p += n;
-          if (m < 16) break;
-          continue;
-        }
+      int count = 0;
+      const int n = convert_russian_block(p, out + k, &count);
+      if (n != 0) {
+        k += static_cast<size_t>(count);
+        p += n;
+        continue;
       }
     }
-    unsigned starts = ~kinds.cont & ((1u << n) - 1);
+    // Other two-byte characters: each looked up in the table.
+    const unsigned lead = mask_of(matches(v, 0xE0, 0xC0));
+    const int n = two_byte_length(high, lead, mask_of(matches(v, 0xC0, 0x80)));
+    if (n == 0) break;
+    unsigned starts = ~(lead << 1) & ((1u << n) - 1);
     const size_t block_start = k;
     unsigned missing = 0;
     while (starts != 0) {
@@ -172,12 +130,11 @@ inline size_t convert_blocks(const uint8_t* p, const uint8_t* end, uint8_t* out,
       out[k++] = step.byte;
       missing |= step.length == 0;
     }
-    if (missing != 0) {  // a character code page 866 lacks
+    if (missing != 0) {  // a character code page 866 lacks, or a Ctrl-Z
       k = block_start;
       break;
     }
     p += n;
-    if (m < 16) break;
   }
   *written = k;
   return static_cast<size_t>(p - begin);
@@ -186,43 +143,152 @@ inline size_t convert_blocks(const uint8_t* p, const uint8_t* end, uint8_t* out,
 // Everything it calls is made part of it, so that the block work runs with
 // the shuffles inline.
 __attribute__((target("ssse3"), flatten)) size_t convert_with_shuffles(const uint8_t* p, const uint8_t* end,
-                                                                        uint8_t* out, size_t room,
-                                                                        size_t* written) {
-  return convert_blocks<true>(p, end, out, room, written);
+                                                                        uint8_t* out, size_t* written) {
+  return convert_blocks<true>(p, end, out, written);
 }
 
-}  // namespace
+#define RIVIZI_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,ssse3")))
 
-size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t room,
-                           size_t* written) {
-  if (has_ssse3()) return convert_with_shuffles(p, end, out, room, written);
-  return convert_blocks<false>(p, end, out, room, written);
+// Sixty-four bytes of ASCII and the Russian letters (А..я, Ё and ё)
+// converted at once, as convert_russian_block does sixteen; 0 when the
+// block holds anything else.
+RIVIZI_AVX512 inline int convert_russian_wide(const uint8_t* p, uint8_t* out, int* count) {
+  const __m512i v = _mm512_loadu_si512(p);
+  const uint64_t high = _mm512_movepi8_mask(v);
+  const uint64_t lead = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(char(0xFE))),
+                                               _mm512_set1_epi8(char(0xD0)));
+  const uint64_t follow = lead << 1;
+  if ((high & ~lead) != follow) return 0;
+  const uint64_t after_d1 = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xD1))) << 1;
+  const uint64_t after_d0 = follow & ~after_d1;
+  // After D0 the letters are 0x90..0xBF, after D1 0x80..0x8F.
+  const __m512i offset = _mm512_mask_sub_epi8(_mm512_sub_epi8(v, _mm512_set1_epi8(char(0x90))), after_d1, v,
+                                              _mm512_set1_epi8(char(0x80)));
+  // And Ё (D0 81) and ё (D1 91), 0xF0 and 0xF1.
+  const uint64_t yo_upper = _mm512_mask_cmpeq_epi8_mask(after_d0, v, _mm512_set1_epi8(char(0x81)));
+  const uint64_t yo_lower = _mm512_mask_cmpeq_epi8_mask(after_d1, v, _mm512_set1_epi8(char(0x91)));
+  const uint64_t letters = _mm512_mask_cmple_epu8_mask(after_d0, offset, _mm512_set1_epi8(0x2F)) |
+                           _mm512_mask_cmple_epu8_mask(after_d1, offset, _mm512_set1_epi8(0x0F)) | yo_upper | yo_lower;
+  if ((follow & ~letters) != 0) return 0;
+  __m512i mapped = _mm512_mask_add_epi8(_mm512_add_epi8(offset, _mm512_set1_epi8(char(0x80))), after_d1, offset,
+                                        _mm512_set1_epi8(char(0xE0)));
+  mapped = _mm512_mask_mov_epi8(mapped, yo_upper, _mm512_set1_epi8(char(0xF0)));
+  mapped = _mm512_mask_mov_epi8(mapped, yo_lower, _mm512_set1_epi8(char(0xF1)));
+  const __m512i chars = _mm512_mask_blend_epi8(follow, v, mapped);
+  const uint64_t keep = ~lead;
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, chars));
+  *count = static_cast<int>(_mm_popcnt_u64(keep));
+  return (lead >> 63) != 0 ? 63 : 64;
 }
 
-size_t skip_simple_utf8(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866) {
+RIVIZI_AVX512 __attribute__((flatten)) size_t convert_wide(const uint8_t* p, const uint8_t* end, uint8_t* out,
+                                                          size_t* written) {
+  const uint8_t* const begin = p;
+  size_t k = 0;
+  while (end - p >= 65) {
+    int count = 0;
+    const int n = convert_russian_wide(p, out + k, &count);
+    if (n != 0) {
+      k += static_cast<size_t>(count);
+      p += n;
+      continue;
+    }
+    // Something else among the sixty-four: sixteen at a time up to it.
+    size_t got = 0;
+    const size_t taken = convert_blocks<true>(p, end - p > 80 ? p + 80 : end, out + k, &got);
+    k += got;
+    p += taken;
+    if (taken == 0) {
+      *written = k;
+      return static_cast<size_t>(p - begin);
+    }
+  }
+  size_t got = 0;
+  p += convert_blocks<true>(p, end, out + k, &got);
+  k += got;
+  *written = k;
+  return static_cast<size_t>(p - begin);
+}
+
+// Whether a character outside ASCII among the first bytes `leads` of the
+// block at p is one of code page 866.
+inline bool has_cp866_character(const uint8_t* p, uint64_t leads) {
   const Utf8Step* const steps = utf8_step_table();
+  for (; leads != 0; leads &= leads - 1) {
+    const int i = __builtin_ctzll(leads);
+    if (steps[p[i] * 256 + p[i + 1]].length == 2) return true;
+  }
+  return false;
+}
+
+size_t skip_blocks(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866) {
   const uint8_t* const begin = p;
   while (end - p >= 17) {
-    const BlockKinds kinds = kinds_of(p);
-    const int n = simple_length(kinds, 16);
-    if (n == 0 || kinds.ctrl_z != 0) break;
-    if (kinds.lead != 0) *non_ascii = true;
-    if (!*cp866 && kinds.lead != 0) {
-      unsigned leads = kinds.lead & ((1u << n) - 1);
-      while (leads != 0) {
-        const int i = __builtin_ctz(leads);
-        leads &= leads - 1;
-        if (steps[p[i] * 256 + p[i + 1]].length == 2) *cp866 = true;
-      }
+    const __m128i v = load16(p);
+    // A Ctrl-Z ends the text; C0 and C1 begin no character.
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, bytes(26)), matches(v, 0xFE, 0xC0));
+    const unsigned high = mask_of(v);
+    if (high == 0) {
+      if (mask_of(stop) != 0) break;
+      p += 16;
+      continue;
     }
+    const unsigned lead = mask_of(matches(v, 0xE0, 0xC0));
+    const int n = two_byte_length(high, lead, mask_of(matches(v, 0xC0, 0x80)));
+    if (n == 0 || mask_of(stop) != 0) break;
+    *non_ascii = true;
+    if (!*cp866 && has_cp866_character(p, lead & ((1u << n) - 1))) *cp866 = true;
     p += n;
   }
   return static_cast<size_t>(p - begin);
 }
 
+// The loop of skip_blocks sixty-four bytes at a time.
+RIVIZI_AVX512 size_t skip_wide(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866) {
+  const uint8_t* const begin = p;
+  while (end - p >= 65) {
+    const __m512i v = _mm512_loadu_si512(p);
+    const uint64_t stop =
+        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(26)) |
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(char(0xFE))), _mm512_set1_epi8(char(0xC0)));
+    if (stop != 0) break;
+    const uint64_t high = _mm512_movepi8_mask(v);
+    if (high == 0) {
+      p += 64;
+      continue;
+    }
+    const uint64_t lead = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(char(0xE0))),
+                                                 _mm512_set1_epi8(char(0xC0)));
+    const uint64_t cont = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(char(0xC0))),
+                                                 _mm512_set1_epi8(char(0x80)));
+    if (cont != lead << 1 || (high & ~(lead | cont)) != 0) break;
+    const int n = (lead >> 63) != 0 ? 63 : 64;
+    *non_ascii = true;
+    if (!*cp866 && has_cp866_character(p, n == 64 ? lead : lead & ~(1ull << 63))) *cp866 = true;
+    p += n;
+  }
+  return static_cast<size_t>(p - begin) + skip_blocks(p, end, non_ascii, cp866);
+}
+
+}  // namespace
+
+size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t* written) {
+  switch (simd_level()) {
+    case Simd::avx512: return convert_wide(p, end, out, written);
+    case Simd::ssse3: return convert_with_shuffles(p, end, out, written);
+    case Simd::sse2: break;
+  }
+  return convert_blocks<false>(p, end, out, written);
+}
+
+size_t skip_simple_utf8(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866) {
+  if (simd_level() == Simd::avx512) return skip_wide(p, end, non_ascii, cp866);
+  return skip_blocks(p, end, non_ascii, cp866);
+}
+
 #else  // without SSE2 the callers' own loops do all the work
 
-size_t convert_simple_utf8(const uint8_t*, const uint8_t*, uint8_t*, size_t, size_t* written) {
+size_t convert_simple_utf8(const uint8_t*, const uint8_t*, uint8_t*, size_t* written) {
   *written = 0;
   return 0;
 }

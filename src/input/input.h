@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver/driver.h"
+#include "encoding/encoding.h"
 
 // ---------------------------------------------------------------- line reader
 // The current line occupies BUFFER[0..LIMIT-1]; the positions from LIMIT up
@@ -11,7 +12,8 @@ extern ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
 extern int LIMIT;
 extern int LOC;
 
-// An input file read in large blocks.
+// An input file read in large blocks.  BLOCK holds code page 866: a UTF-8
+// file's bytes are read into RAW and converted into BLOCK as they arrive.
 struct INPUT_FILE {
   int FD;           // -1 when closed
   bool AT_END;      // no further line
@@ -20,6 +22,9 @@ struct INPUT_FILE {
   bool UTF8;        // the file is UTF-8: its characters become code page 866
   uint64_t SUM;     // checksum of every byte read since the file was opened
   unsigned char BLOCK[1 << 16];
+  unsigned char RAW[(1 << 16) - encoding::Utf8ToCp866::kCarry];
+  encoding::Utf8ToCp866 DECODER;
+  size_t NEXT_FAULT;  // the first of DECODER's faults not yet passed in BLOCK
 };
 
 extern INPUT_FILE QEV_FILE;

@@ -17,42 +17,58 @@
 ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
 int LIMIT = 0;
 int LOC = 0;
-INPUT_FILE QEV_FILE = {-1, true, 0, 0, false, 0, {}};
-INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, false, 0, {}};
+INPUT_FILE QEV_FILE = {-1, true, 0, 0, false, 0, {}, {}, {}, 0};
+INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, false, 0, {}, {}, {}, 0};
 uint64_t FIRST_PASS_SUM[2] = {0, 0};
 
 namespace {
 
 constexpr unsigned char CTRL_Z = 26;
 
-// Adds the bytes just read to the file's checksum, eight at a time.
+// Adds the bytes just read to the file's checksum: four words of eight
+// bytes at a time, in four independent lanes, so that the multiplications
+// overlap.
 void ADD_TO_SUM(INPUT_FILE& f, const unsigned char* p, size_t n) {
-  uint64_t h = f.SUM;
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+  uint64_t lane[4] = {f.SUM, f.SUM ^ 1, f.SUM ^ 2, f.SUM ^ 3};
   size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + k, 8);
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
+  for (; k + 32 <= n; k += 32) {
+    for (int j = 0; j < 4; ++j) {
+      uint64_t w;
+      std::memcpy(&w, p + k + 8 * j, 8);
+      lane[j] = (lane[j] ^ w) * K;
+      lane[j] ^= lane[j] >> 29;
+    }
   }
+  uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
   for (; k < n; ++k) h = (h ^ p[k]) * 0x100000001B3ull;
   f.SUM = (h ^ n) * 0xBF58476D1CE4E5B9ull;
 }
 
-// Refills the block; false at the end of the file.
+// Refills the block; false at the end of the file.  A read error ends the
+// file like its end would.
 bool FILL_BLOCK(INPUT_FILE& f) {
   if (f.FD < 0) return false;
-  for (;;) {
+  f.POS = f.FILL = 0;
+  if (!f.UTF8) {
     long n = platform::read_some(f.FD, f.BLOCK, sizeof f.BLOCK);
-    if (n > 0) {
-      ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(n));
-      f.POS = 0;
-      f.FILL = static_cast<int>(n);
-      return true;
+    if (n <= 0) return false;
+    ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(n));
+    f.FILL = static_cast<int>(n);
+    return true;
+  }
+  for (;;) {
+    long n = platform::read_some(f.FD, f.RAW, sizeof f.RAW);
+    f.NEXT_FAULT = 0;
+    if (n <= 0) {
+      // A character the file ends inside of is given back as faults.
+      f.FILL = static_cast<int>(f.DECODER.finish(f.BLOCK));
+      return f.FILL > 0;
     }
-    if (n == 0) return false;
-    // A read error ends the file like its end would.
-    return false;
+    ADD_TO_SUM(f, f.RAW, static_cast<size_t>(n));
+    f.FILL = static_cast<int>(f.DECODER.convert(f.RAW, static_cast<size_t>(n), f.BLOCK));
+    if (f.FILL > 0) return true;
+    // Only the beginning of a character came: read on.
   }
 }
 
@@ -102,16 +118,21 @@ bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8) {
     f.AT_END = true;
     return false;
   }
-  if (utf8 && FILL_BLOCK(f)) {
-    // A short first read cannot split the mark: a file begins with it
-    // whole or not at all, and the first block holds it either way.
-    while (f.FILL < 3) {
-      long n = platform::read_some(f.FD, f.BLOCK + f.FILL, sizeof f.BLOCK - static_cast<size_t>(f.FILL));
+  if (utf8) {
+    // The byte-order mark is looked for in the first bytes before they are
+    // converted: a short first read cannot split it, since a file begins
+    // with it whole or not at all.
+    f.DECODER.reset();
+    size_t got = 0;
+    while (got < 3) {
+      long n = platform::read_some(f.FD, f.RAW + got, sizeof f.RAW - got);
       if (n <= 0) break;
-      ADD_TO_SUM(f, f.BLOCK + f.FILL, static_cast<size_t>(n));
-      f.FILL += static_cast<int>(n);
+      ADD_TO_SUM(f, f.RAW + got, static_cast<size_t>(n));
+      got += static_cast<size_t>(n);
     }
-    if (f.FILL >= 3 && f.BLOCK[0] == 0xEF && f.BLOCK[1] == 0xBB && f.BLOCK[2] == 0xBF) f.POS = 3;
+    const size_t mark = got >= 3 && f.RAW[0] == 0xEF && f.RAW[1] == 0xBB && f.RAW[2] == 0xBF ? 3 : 0;
+    f.FILL = static_cast<int>(f.DECODER.convert(f.RAW + mark, got - mark, f.BLOCK));
+    f.NEXT_FAULT = 0;
   }
   return true;
 }
@@ -159,107 +180,53 @@ void DISCARD_REST_OF_LINE(INPUT_FILE& f) {
 }
 
 // Characters of a UTF-8 line that could not be taken as they are: where
-// they stand in BUFFER and why, reported once the line is complete.
-constexpr int NOT_IN_CP866 = 1;  // a character code page 866 does not have
-constexpr int NOT_UTF8 = 2;      // a byte that is no part of a UTF-8 character
+// their "?" stands in BUFFER and why, reported once the line is complete.
 int FAULT_POS[BUF_SIZE + 1];
-int FAULT_KIND[BUF_SIZE + 1];
+encoding::FaultKind FAULT_KIND[BUF_SIZE + 1];
 int FAULT_COUNT = 0;
 
-// Moves the unread bytes to the front of the block and reads more after
-// them; false when the file has no more.
-bool KEEP_TAIL_AND_FILL(INPUT_FILE& f) {
-  if (f.FD < 0) return false;
-  int tail = f.FILL - f.POS;
-  std::memmove(f.BLOCK, f.BLOCK + f.POS, static_cast<size_t>(tail));
-  f.POS = 0;
-  f.FILL = tail;
-  long n = platform::read_some(f.FD, f.BLOCK + tail, sizeof f.BLOCK - static_cast<size_t>(tail));
-  if (n <= 0) return false;
-  ADD_TO_SUM(f, f.BLOCK + tail, static_cast<size_t>(n));
-  f.FILL += static_cast<int>(n);
-  return true;
+// The faults of the converted block among the bytes from FROM to TO, which
+// go to BUFFER from LIMIT on.  Those before FROM were passed over with the
+// rest of an over-long line.
+void TAKE_FAULTS(INPUT_FILE& f, int FROM, int TO) {
+  const encoding::Fault* faults = f.DECODER.faults();
+  const size_t count = f.DECODER.fault_count();
+  while (f.NEXT_FAULT < count && faults[f.NEXT_FAULT].position < static_cast<uint32_t>(FROM)) ++f.NEXT_FAULT;
+  for (; f.NEXT_FAULT < count && faults[f.NEXT_FAULT].position < static_cast<uint32_t>(TO); ++f.NEXT_FAULT) {
+    FAULT_POS[FAULT_COUNT] = LIMIT + static_cast<int>(faults[f.NEXT_FAULT].position) - FROM;
+    FAULT_KIND[FAULT_COUNT] = faults[f.NEXT_FAULT].kind;
+    ++FAULT_COUNT;
+  }
 }
 
-void STORE_FAULT(int kind) {
-  FAULT_POS[FAULT_COUNT] = LIMIT;
-  FAULT_KIND[FAULT_COUNT] = kind;
-  ++FAULT_COUNT;
-  BUFFER[LIMIT++] = '?';
-}
-
-// Reads the characters of a UTF-8 line into BUFFER from LIMIT on, up to its
-// line end (left unread) or until BUFFER holds BUF_SIZE characters.
-void READ_UTF8_CHARACTERS(INPUT_FILE& f) {
-  while (LIMIT < BUF_SIZE) {
+// Takes the characters of a line from the blocks into BUFFER, up to its
+// line end, a carriage return or a Ctrl-Z (left unread), the end of the
+// file, or until BUFFER holds BUF_SIZE characters: a tight loop for what
+// the careful way in INPUT_LN need not see.
+void READ_CHARACTERS(INPUT_FILE& f) {
+  for (;;) {
     if (f.POS == f.FILL && !FILL_BLOCK(f)) return;
     const unsigned char* p = f.BLOCK + f.POS;
-    const unsigned char* const end = f.BLOCK + f.FILL;
+    const unsigned char* const block_end = f.BLOCK + f.FILL;
+    const unsigned char* e = block_end;
+    const int room = BUF_SIZE - LIMIT;
+    if (e - p > room) e = p + room;
+    for (int special : {int{'\n'}, int{'\r'}, 26}) {
+      const void* hit = std::memchr(p, special, static_cast<size_t>(e - p));
+      if (hit != nullptr) e = static_cast<const unsigned char*>(hit);
+    }
+    const int n = static_cast<int>(e - p);
     ASCII_CODE* out = BUFFER + LIMIT;
-    ASCII_CODE* const out_end = BUFFER + BUF_SIZE;
-    static const encoding::Utf8Step* const STEPS = encoding::utf8_step_table();
-    {
-      // Most of a line, up to its end, in blocks of sixteen bytes.
-      size_t written = 0;
-      p += encoding::convert_simple_utf8(p, end, out, static_cast<size_t>(out_end - out), &written);
-      if (HAS_CONTROL_CHARACTER(out, static_cast<int>(written)))
-        for (size_t k = 0; k < written; ++k) out[k] = XORD[out[k]];
-      out += written;
+    if (HAS_CONTROL_CHARACTER(p, n)) {
+      for (int k = 0; k < n; ++k) out[k] = XORD[p[k]];
+    } else {
+      std::memcpy(out, p, static_cast<size_t>(n));
     }
-    // The rest of the line, a table step per character, up to the line
-    // end or anything else: that goes the careful way below.
-    while (end - p >= 2 && out < out_end) {
-      const encoding::Utf8Step step = STEPS[p[0] * 256 + p[1]];
-      if (step.length == 0) break;
-      *out++ = XORD[step.byte];
-      p += step.length;
-    }
-    LIMIT = static_cast<int>(out - BUFFER);
-    f.POS = static_cast<int>(p - f.BLOCK);
-    if (LIMIT == BUF_SIZE || p == end) continue;
-    unsigned c = *p;
-    if (c == '\n' || c == '\r' || c == 26) return;
-    // Any other character, the careful way.
-    char32_t cp;
-    int n = encoding::decode_utf8(p, end, cp);
-    if (n == 0) {
-      if (KEEP_TAIL_AND_FILL(f)) continue;
-      n = -1;  // the file ends inside a character
-    }
-    if (n < 0) {
-      ++f.POS;
-      STORE_FAULT(NOT_UTF8);
-      continue;
-    }
+    if (f.UTF8 && f.NEXT_FAULT < f.DECODER.fault_count()) TAKE_FAULTS(f, f.POS, f.POS + n);
+    LIMIT += n;
     f.POS += n;
-    int b = encoding::unicode_to_cp866(cp);
-    if (b < 0) STORE_FAULT(NOT_IN_CP866);
-    else BUFFER[LIMIT++] = XORD[b];
+    if (e != block_end || LIMIT == BUF_SIZE) return;
   }
-}
-
-// Takes the plain characters of an 866 line from the block into BUFFER, up
-// to its line end, a carriage return or a Ctrl-Z (left unread), or until
-// BUFFER holds BUF_SIZE characters: a tight loop for what the careful way
-// in INPUT_LN need not see.
-void READ_CP866_CHARACTERS(INPUT_FILE& f) {
-  const unsigned char* p = f.BLOCK + f.POS;
-  const unsigned char* e = f.BLOCK + f.FILL;
-  int room = BUF_SIZE - LIMIT;
-  if (e - p > room) e = p + room;
-  for (int special : {int{'\n'}, int{'\r'}, 26}) {
-    const void* hit = std::memchr(p, special, static_cast<size_t>(e - p));
-    if (hit != nullptr) e = static_cast<const unsigned char*>(hit);
-  }
-  int n = static_cast<int>(e - p);
-  ASCII_CODE* out = BUFFER + LIMIT;
-  if (HAS_CONTROL_CHARACTER(p, n)) {
-    for (int k = 0; k < n; ++k) out[k] = XORD[p[k]];
-  } else {
-    std::memcpy(out, p, static_cast<size_t>(n));
-  }
-  LIMIT += n;
-  f.POS = static_cast<int>(e - f.BLOCK);
 }
 
 // Reports the characters of the line just read that stand as "?".
@@ -269,8 +236,8 @@ void REPORT_FAULTS() {
   for (int k = 0; k < FAULT_COUNT; ++k) {
     if (FAULT_POS[k] >= LIMIT) break;  // cut off with an over-long line
     LOC = FAULT_POS[k] + 1;
-    REPORT_ERROR(FAULT_KIND[k] == NOT_IN_CP866 ? "! Символа нет в кодовой странице 866"
-                                               : "! Неверный байт UTF-8");
+    REPORT_ERROR(FAULT_KIND[k] == encoding::FaultKind::not_in_cp866 ? "! Символа нет в кодовой странице 866"
+                                                                    : "! Неверный байт UTF-8");
   }
   BUFFER[LIMIT] = after;
   FAULT_COUNT = 0;
@@ -292,15 +259,15 @@ bool INPUT_LN(INPUT_FILE& f) {
     bool too_long = false;
     FAULT_COUNT = 0;
     for (;;) {
-      if (f.UTF8) READ_UTF8_CHARACTERS(f);
-      else READ_CP866_CHARACTERS(f);
+      READ_CHARACTERS(f);
       if (LIMIT == BUF_SIZE) {
         too_long = true;
         break;
       }
       int c = NEXT_BYTE(f);
       if (c < 0 || c == '\n') break;
-      // A CR directly before the LF belongs to the line end.
+      // A CR directly before the LF belongs to the line end; a CR alone
+      // is a character of the line.
       if (c == '\r' && (f.POS < f.FILL || FILL_BLOCK(f)) && f.BLOCK[f.POS] == '\n') {
         ++f.POS;
         break;

@@ -2,7 +2,9 @@
 // UTF-8 decoding, and the guess of a file's encoding.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encoding/encoding.h"
@@ -101,6 +103,8 @@ TEST(EncodingGuess, DecidesFromTheWholeText) {
       {"an 866 byte after a Ctrl-Z is not read", "Мир\x1A\xE0", Encoding::utf8, false},
       {"Russian only after a Ctrl-Z", "abc\x1A" "Мир", Encoding::cp866, true},
       {"a broken mark", "\xEF\xBB" "A", Encoding::cp866, false},
+      {"an overlong form in a long Russian text", std::string(80, 'a') + "Мир мир мир мир мир мир мир \xC0\x80 мир мир мир мир мир мир мир мир мир мир",
+       Encoding::cp866, false},
   };
   for (const auto& c : cases) {
     for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{4096}}) {
@@ -124,44 +128,195 @@ TEST(EncodingGuess, OptionNamesAreRead) {
 
 namespace {
 
-// The sixteen-byte runs must agree with the plain reading on every kind of
-// text, wherever the blocks fall.
-TEST(Utf8Runs, AgreeWithTheCharacterByCharacterReading) {
-  const std::string bom = "\xEF\xBB\xBF";
-  const std::vector<std::string> texts = {
-      std::string(40, 'a'),
-      "Съешь же ещё этих мягких французских булок, да выпей чаю. Ёж ёлка.",
-      "Мир «да» мир мир мир мир мир мир мир мир мир мир мир мир мир мир",  // not in 866
-      "Мир мир мир мир мир\xE2\x94\x80мир мир мир мир мир мир мир мир мир",  // three bytes
-      "Мир мир мир мир мир мир\xD0мир мир мир мир мир мир мир мир мир мир",  // broken
-      "Мир мир мир мир мир мир\x1Aмир мир мир мир мир мир мир мир мир мир",  // Ctrl-Z
-      "ab\xC2\xA0 no-break space and \xC2\xB0 degrees, ascii ascii ascii ascii",
+using encoding::FaultKind;
+using encoding::Simd;
+
+// Every way of the runs this processor offers, from the plain one up; the
+// best is used again afterwards.
+struct EachSimdLevel {
+  std::vector<Simd> levels;
+  EachSimdLevel() {
+    for (Simd s : {Simd::sse2, Simd::ssse3, Simd::avx512})
+      if (encoding::limit_simd(s) == s) levels.push_back(s);
+    encoding::limit_simd(Simd::avx512);
+  }
+  ~EachSimdLevel() { encoding::limit_simd(Simd::avx512); }
+};
+
+const char* name_of(Simd s) { return s == Simd::sse2 ? "SSE2" : s == Simd::ssse3 ? "SSSE3" : "AVX-512"; }
+
+struct Reading {
+  std::string text;
+  std::vector<std::pair<size_t, FaultKind>> faults;
+  bool operator==(const Reading&) const = default;
+};
+
+// UTF-8 read one character at a time, with the tests' own code page table:
+// what the block-by-block reading must give.
+Reading read_plainly(const std::string& utf8) {
+  std::map<char32_t, char> to_866;
+  for (int b = 0; b < 256; ++b) {
+    const std::string form = cp866_to_utf8(std::string(1, static_cast<char>(b)));
+    char32_t cp;
+    const auto* f = reinterpret_cast<const uint8_t*>(form.data());
+    encoding::decode_utf8(f, f + form.size(), cp);
+    to_866[cp] = static_cast<char>(b);
+  }
+  Reading r;
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto* end = p + utf8.size();
+  while (p < end) {
+    char32_t cp;
+    const int n = encoding::decode_utf8(p, end, cp);
+    if (n <= 0) {
+      r.faults.push_back({r.text.size(), FaultKind::not_utf8});
+      r.text += '?';
+      ++p;
+      continue;
+    }
+    p += n;
+    const auto it = to_866.find(cp);
+    if (it == to_866.end()) {
+      r.faults.push_back({r.text.size(), FaultKind::not_in_cp866});
+      r.text += '?';
+    } else {
+      r.text += it->second;
+    }
+  }
+  return r;
+}
+
+Reading read_in_pieces(const std::string& utf8, size_t piece) {
+  Reading r;
+  encoding::Utf8ToCp866 reader;
+  std::vector<uint8_t> out(piece + encoding::Utf8ToCp866::kCarry);
+  auto take = [&](size_t n) {
+    for (size_t k = 0; k < reader.fault_count(); ++k)
+      r.faults.push_back({r.text.size() + reader.faults()[k].position, reader.faults()[k].kind});
+    r.text.append(reinterpret_cast<const char*>(out.data()), n);
   };
-  for (const std::string& t : texts) {
-    for (size_t shift = 0; shift < 17; ++shift) {
-      const std::string text = std::string(shift, 'x') + t + std::string(20, 'y');
-      const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-      // convert: what was taken must read the same as the table steps read it.
-      std::vector<uint8_t> out(text.size() + 16);
-      size_t written = 0;
-      const size_t taken = encoding::convert_simple_utf8(p, p + text.size(), out.data(), out.size(), &written);
-      std::string expected;
-      for (size_t i = 0; i < taken;) {
-        const encoding::Utf8Step s = encoding::utf8_step_table()[p[i] * 256 + p[i + 1]];
-        ASSERT_NE(s.length, 0) << "a run took what the steps refuse, at " << i << " (shift " << shift << ", taken " << taken << ") of " << t;
-        expected += static_cast<char>(s.byte);
-        i += s.length;
+  for (size_t i = 0; i < utf8.size(); i += piece) {
+    const size_t size = std::min(piece, utf8.size() - i);
+    take(reader.convert(reinterpret_cast<const uint8_t*>(utf8.data()) + i, size, out.data()));
+  }
+  take(reader.finish(out.data()));
+  return r;
+}
+
+std::string repeated(const std::string& s, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += s;
+  return out;
+}
+
+// Texts with every kind of character the runs meet, long enough for the
+// widest blocks, with whatever spoils a block somewhere in the middle.
+const std::vector<std::string>& texts() {
+  static const std::vector<std::string> t = {
+      std::string(200, 'a'),
+      repeated("Съешь же ещё этих мягких французских булок, да выпей чаю. Ёж ёлка.\r\n", 3),
+      repeated("Мир мир мир мир мир мир мир мир ", 4) + "«да»" + repeated(" мир", 20),  // not in 866
+      repeated("Мир мир мир ", 6) + "\xE2\x94\x80" + repeated("мир ", 20),                 // three bytes
+      repeated("Мир мир мир ", 6) + "\xD0" + repeated("мир ", 20),                         // broken
+      repeated("Мир мир мир ", 6) + "\xC0\x80" + repeated("мир ", 20),                     // overlong
+      repeated("Мир мир мир ", 6) + "\x1A" + repeated("мир ", 20),                         // Ctrl-Z
+      repeated("ab\xC2\xA0 no-break space and \xC2\xB0 degrees, ", 5),
+      repeated("Ѐ Ђ Ѓ Є Ѕ Ї Ў ў ѐ ё ќ №\t", 8),
+      repeated("Мир ", 30) + "\xE2\x94",  // cut at the very end
+  };
+  return t;
+}
+
+TEST(Utf8Reading, AgreesWithThePlainReadingWhereverTheBlocksFall) {
+  EachSimdLevel each;
+  for (Simd level : each.levels) {
+    encoding::limit_simd(level);
+    for (const std::string& t : texts()) {
+      for (size_t shift = 0; shift < 17; ++shift) {
+        const std::string text = std::string(shift, 'x') + t;
+        const Reading expected = read_plainly(text);
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, size_t{4096}})
+          ASSERT_EQ(read_in_pieces(text, piece), expected)
+              << name_of(level) << ", shifted " << shift << ", pieces of " << piece << ": " << t;
       }
-      EXPECT_EQ(std::string(out.begin(), out.begin() + written), expected) << t << " shifted " << shift;
-      // skip: the flags say what the guess would say of the part skipped.
-      bool non_ascii = false, cp866 = false;
-      const size_t skipped = encoding::skip_simple_utf8(p, p + text.size(), &non_ascii, &cp866);
-      bool ascii_only = true;
-      guess(text.substr(0, skipped), 4096, &ascii_only);
-      EXPECT_EQ(non_ascii, !ascii_only) << t << " shifted " << shift;
-      EXPECT_EQ(cp866, guess(text.substr(0, skipped), 4096) == Encoding::utf8) << t << " shifted " << shift;
-      EXPECT_TRUE(text.find('\x1A') == std::string::npos || text.find('\x1A') >= skipped)
-          << "a run went past a Ctrl-Z";
+    }
+  }
+}
+
+TEST(Utf8Reading, RussianTextGoesByBlocks) {
+  // The plain reading agrees with any split, even none taken by blocks:
+  // this shows the blocks are really used where they can be.
+  EachSimdLevel each;
+  const std::string text = repeated("Съешь же ещё этих мягких французских булок. ", 10);
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  for (Simd level : each.levels) {
+    if (level == Simd::sse2) continue;
+    encoding::limit_simd(level);
+    std::vector<uint8_t> out(text.size());
+    size_t written = 0;
+    EXPECT_GT(encoding::convert_simple_utf8(p, p + text.size(), out.data(), &written), text.size() - 80)
+        << name_of(level);
+  }
+}
+
+TEST(Utf8Reading, TheGuessesPassOverWhatItShould) {
+  EachSimdLevel each;
+  for (Simd level : each.levels) {
+    encoding::limit_simd(level);
+    for (const std::string& t : texts()) {
+      for (size_t shift = 0; shift < 17; ++shift) {
+        const std::string text = std::string(shift, 'x') + t;
+        const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+        bool non_ascii = false, cp866 = false;
+        const size_t skipped = encoding::skip_simple_utf8(p, p + text.size(), &non_ascii, &cp866);
+        // What was passed over is UTF-8, and the flags say what the guess
+        // says of it.
+        for (const auto& fault : read_plainly(text.substr(0, skipped)).faults)
+          EXPECT_EQ(fault.second, FaultKind::not_in_cp866) << name_of(level) << ": " << t;
+        bool ascii_only = true;
+        const Encoding e = guess(text.substr(0, skipped), 4096, &ascii_only);
+        EXPECT_EQ(non_ascii, !ascii_only) << name_of(level) << ", shifted " << shift << ": " << t;
+        EXPECT_EQ(cp866, e == Encoding::utf8) << name_of(level) << ", shifted " << shift << ": " << t;
+        EXPECT_TRUE(text.find('\x1A') == std::string::npos || text.find('\x1A') >= skipped)
+            << "a run went past a Ctrl-Z";
+      }
+    }
+  }
+}
+
+TEST(Cp866Writing, RunsAgreeWithTheTable) {
+  EachSimdLevel each;
+  std::string all_bytes;
+  for (int b = 1; b < 256; ++b) all_bytes += static_cast<char>(b);
+  const std::vector<std::string> cp866_texts = {
+      utf8_to_cp866(repeated("Съешь же этих мягких французских булок, да выпей чаю. ", 4)),
+      utf8_to_cp866(repeated("Мир мир ", 8)) + all_bytes + utf8_to_cp866(repeated("мир ", 20)),
+      std::string(100, 'a') + "\t" + std::string(100, 'b'),
+  };
+  for (Simd level : each.levels) {
+    encoding::limit_simd(level);
+    for (const std::string& t : cp866_texts) {
+      for (size_t shift = 0; shift < 33; ++shift) {
+        const std::string text = std::string(shift, 'x') + t;
+        const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+        std::vector<char> out(2 * text.size());
+        size_t written = 0;
+        const size_t taken = encoding::spread_cp866_run(p, p + text.size(), out.data(), &written);
+        EXPECT_EQ(std::string(out.data(), written), cp866_to_utf8(text.substr(0, taken)))
+            << name_of(level) << ", shifted " << shift;
+        // A run is printable ASCII and А..я, and it is not cut short by
+        // more than a block.
+        size_t simple = 0;
+        while (simple < text.size()) {
+          const auto c = static_cast<unsigned char>(text[simple]);
+          if (!((c >= ' ' && c < 127) || (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF))) break;
+          ++simple;
+        }
+        EXPECT_LE(taken, simple) << name_of(level) << ", shifted " << shift;
+        if (level != Simd::sse2) {
+          EXPECT_GE(taken + 32, simple) << name_of(level) << ", shifted " << shift;
+        }
+      }
     }
   }
 }
