@@ -13,9 +13,7 @@ namespace {
 // Bytes that stand for themselves on the page.
 inline bool is_plain(unsigned char c) { return (c >= 0x20 && c != 0x7F) || c == '\n' || c == '\t'; }
 
-// Turns the bytes of a document into text a block at a time.  A block's
-// last few bytes may begin a character or a line end that the next block
-// finishes: they are left for it.
+// Turns the bytes of a document into text.
 class TextConverter {
  public:
   TextConverter(encoding::Encoding encoding, std::string& out) : utf8_(encoding == encoding::Encoding::utf8), out_(out) {
@@ -34,31 +32,11 @@ class TextConverter {
     }
   }
 
-  // The size of the text of bytes in code page 866 (line ends counted as
-  // they are).
-  size_t cp866_size(std::string_view bytes) const {
-    // four sums, so that the additions do not wait on one another
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const size_t n = bytes.size();
-    size_t a = 0, b = 0, c = 0, d = 0, i = 0;
-    for (; i + 4 <= n; i += 4) {
-      a += length_[data[i]];
-      b += length_[data[i + 1]];
-      c += length_[data[i + 2]];
-      d += length_[data[i + 3]];
-    }
-    for (; i < n; ++i) a += length_[data[i]];
-    return a + b + c + d;
-  }
-
-  // Converts what it can of bytes (all of them when last); returns how many.
-  size_t convert(std::string_view bytes, bool last) {
-    const size_t limit = last ? bytes.size() : bytes.size() < 4 ? 0 : bytes.size() - 4;
-    return utf8_ ? convert_utf8(bytes, limit) : convert_cp866(bytes, limit);
-  }
+  void convert(std::string_view bytes) { utf8_ ? convert_utf8(bytes) : convert_cp866(bytes); }
 
  private:
-  static constexpr size_t kStage = 1 << 14;
+  // a stage of text makes at least sixteen pages, mapped in one step
+  static constexpr size_t kStage = 1 << 16;
   bool utf8_;
   std::string& out_;
   uint32_t packed_[256];
@@ -71,8 +49,9 @@ class TextConverter {
     out_ += ' ';
   }
 
-  size_t convert_utf8(std::string_view bytes, size_t limit) {
+  void convert_utf8(std::string_view bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t limit = bytes.size();
     size_t i = 0;
     while (i < limit) {
       size_t j = i;
@@ -95,10 +74,11 @@ class TextConverter {
         i += n;
       }
     }
-    return i;
   }
 
-  size_t convert_cp866(std::string_view bytes, size_t limit) {
+  // A stage at a time, each mapped in one step before it is appended.
+  void convert_cp866(std::string_view bytes) {
+    const size_t limit = bytes.size();
     size_t i = 0;
     while (i < limit) {
       const size_t end = limit - i > kStage ? i + kStage : limit;
@@ -129,75 +109,64 @@ class TextConverter {
           o += length_[b];
         }
       }
+      map_ahead(out_, o - stage_);
       out_.append(stage_, o - stage_);
     }
-    return i;
   }
 };
 
-}  // namespace
-
-std::string document_text(std::string_view bytes) {
+// The text of bytes, its encoding guessed.
+void convert(std::string_view bytes, std::string& text) {
   encoding::EncodingDetector detector;
   detector.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   const encoding::Encoding e = detector.result();
   if (e == encoding::Encoding::utf8 && detector.has_bom() && bytes.size() >= 3) bytes.remove_prefix(3);
-  std::string out;
-  auto converter = std::make_unique<TextConverter>(e, out);
-  out.reserve(e == encoding::Encoding::utf8 ? bytes.size() + 64 : converter->cp866_size(bytes));
-  converter->convert(bytes, true);
-  return out;
+  auto converter = std::make_unique<TextConverter>(e, text);
+  if (e == encoding::Encoding::utf8) {
+    reserve_mapped(text, bytes.size() + 64);  // mostly the bytes as they are
+  } else {
+    // a byte becomes at most three; room reserved but never written is
+    // never mapped
+    text.reserve(3 * bytes.size());
+  }
+  converter->convert(bytes);
+}
+
+}  // namespace
+
+std::string document_text(std::string_view bytes) {
+  std::string text;
+  convert(bytes, text);
+  return text;
 }
 
 bool read_document(const std::string& path, std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   text.clear();
-  constexpr size_t kBlock = 1 << 16;
-  auto block = std::make_unique<char[]>(kBlock);
-  if (std::fseek(f, 0, SEEK_SET) != 0) {  // a pipe: read once, then convert
-    std::string bytes;
-    size_t n;
-    while ((n = std::fread(block.get(), 1, kBlock, f)) > 0) bytes.append(block.get(), n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    text = document_text(bytes);
-    return ok;
+  // the file's bytes in one piece, read in one step when its size is known
+  size_t room = 1 << 16;
+  bool ok = true;
+  if (std::fseek(f, 0, SEEK_END) == 0) {  // not a pipe
+    const long size = std::ftell(f);
+    if (size > 0) room = static_cast<size_t>(size) + 1;  // + 1: the end is seen in the same read
+    ok = std::fseek(f, 0, SEEK_SET) == 0;
   }
-  // first its encoding
-  encoding::EncodingDetector detector;
+  auto bytes = std::make_unique_for_overwrite<char[]>(room);
   size_t size = 0;
   size_t n;
-  while ((n = std::fread(block.get(), 1, kBlock, f)) > 0) {
-    detector.feed(reinterpret_cast<const uint8_t*>(block.get()), n);
+  while (ok && (n = std::fread(bytes.get() + size, 1, room - size, f)) > 0) {
     size += n;
+    if (size == room) {  // a pipe, or a file that grows
+      auto more = std::make_unique_for_overwrite<char[]>(2 * room);
+      std::memcpy(more.get(), bytes.get(), size);
+      bytes = std::move(more);
+      room *= 2;
+    }
   }
-  bool ok = !std::ferror(f) && std::fseek(f, 0, SEEK_SET) == 0;
-  const encoding::Encoding e = detector.result();
-  auto converter = std::make_unique<TextConverter>(e, text);
-  size_t text_size = size + 64;
-  if (ok && e != encoding::Encoding::utf8) {  // the exact size of the text
-    text_size = 0;
-    while ((n = std::fread(block.get(), 1, kBlock, f)) > 0) text_size += converter->cp866_size({block.get(), n});
-    ok = !std::ferror(f) && std::fseek(f, 0, SEEK_SET) == 0;
-  }
-  reserve_mapped(text, text_size);
-  // then the text
-  size_t kept = 0;  // bytes at the start of the block left from the last one
-  bool first = true;
-  while (ok) {
-    n = std::fread(block.get() + kept, 1, kBlock - kept, f);
-    if (std::ferror(f)) ok = false;
-    const bool last = n == 0;
-    std::string_view bytes(block.get(), kept + n);
-    if (first && e == encoding::Encoding::utf8 && detector.has_bom() && bytes.size() >= 3) bytes.remove_prefix(3);
-    first = false;
-    const size_t used = converter->convert(bytes, last);
-    if (last) break;
-    kept = bytes.size() - used;
-    std::memmove(block.get(), bytes.data() + used, kept);
-  }
+  ok = ok && !std::ferror(f);
   std::fclose(f);
+  convert({bytes.get(), size}, text);
   return ok;
 }
 

@@ -9,4 +9,9 @@ void reserve_mapped(std::string& s, size_t size) {
   platform::populate_memory(s.data(), s.capacity());
 }
 
+void map_ahead(std::string& s, size_t size) {
+  const size_t room = s.capacity() - s.size();
+  platform::populate_memory(s.data() + s.size(), size < room ? size : room);
+}
+
 }  // namespace html

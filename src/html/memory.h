@@ -10,5 +10,7 @@ namespace html {
 // Reserves room for size bytes and maps it; where the system cannot map
 // ahead, the room is only reserved.
 void reserve_mapped(std::string& s, size_t size);
+// Maps the room for the next size bytes of s, as far as it has reserved.
+void map_ahead(std::string& s, size_t size);
 
 }  // namespace html

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "html/command_line.h"
 #include "html/document.h"
@@ -181,8 +182,8 @@ TEST(PageFile, RestartDropsWhatWasWritten) {
 }
 
 TEST(ReadDocument, CharactersAcrossBlocks) {
-  // the file is read 64 KiB at a time: a line end CR LF (code page 866) and
-  // a two-byte letter (UTF-8) cut by the end of the first block
+  // a line end CR LF (code page 866) and a two-byte letter (UTF-8) across
+  // the 64 KiB mark, where a reader by blocks would cut them
   const std::string path = testing::TempDir() + "read_document_" + std::to_string(getpid()) + ".pav";
   const std::string a(65535, 'a');
   struct Row {
@@ -197,6 +198,25 @@ TEST(ReadDocument, CharactersAcrossBlocks) {
   std::remove(path.c_str());
   std::string text;
   EXPECT_FALSE(html::read_document(path, text));
+}
+
+TEST(ReadDocument, FromAPipe) {
+  // no size to read at once: the room for the bytes grows as they come
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string line = "\x91\xAB\xAE\xA2\xAE \xE1\xAB\xAE\xA2\xAE\n";  // code page 866
+  const size_t lines = 20000;  // 240 KB: more than a pipe holds, and than the first room
+  std::thread writer([&] {
+    for (size_t i = 0; i < lines; ++i)
+      if (write(ends[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+    close(ends[1]);
+  });
+  std::string text;
+  const bool read = html::read_document("/dev/fd/" + std::to_string(ends[0]), text);
+  writer.join();
+  close(ends[0]);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(text, repeat("Слово слово\n", lines));
 }
 
 TEST(PageFile, FailsInAMissingFolder) {
