@@ -93,36 +93,40 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,ssse3"), fla
       11, 75, 12, 76, 13, 77, 14, 78, 15, 79, 16, 80, 17, 81, 18, 82, 19, 83, 20, 84, 21, 85,
       22, 86, 23, 87, 24, 88, 25, 89, 26, 90, 27, 91, 28, 92, 29, 93, 30, 94, 31, 95};
   const __m512i interleave = _mm512_load_si512(kInterleave);
-  constexpr uint64_t kAll = 0xFFFFFFFFull;
-  while (end - p >= 32) {
-    const __m512i v = _mm512_maskz_loadu_epi8(kAll, p);
+  // Thirty-two characters at a time, and the last few with masks: bytes
+  // past the end are neither read nor written.
+  while (p < end) {
+    int n = end - p >= 32 ? 32 : static_cast<int>(end - p);
+    uint64_t chars = n == 32 ? 0xFFFFFFFFull : (1ull << n) - 1;
+    const __m512i v = _mm512_maskz_loadu_epi8(chars, p);
     const uint64_t printable = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(0x20)), _mm512_set1_epi8(0x5E));
     const uint64_t first_half = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(char(0x80))),
                                                        _mm512_set1_epi8(0x2F));
     const uint64_t second_half = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(char(0xE0))),
                                                         _mm512_set1_epi8(0x0F));
-    if (((printable | first_half | second_half) & kAll) != kAll) break;
-    const uint64_t two = (first_half | second_half) & kAll;
-    if (two == 0) {
-      _mm512_mask_storeu_epi8(o, kAll, v);
-      o += 32;
-      p += 32;
-      continue;
+    // Up to anything else, which ends the run.
+    const uint64_t other = chars & ~(printable | first_half | second_half);
+    if (other != 0) {
+      n = __builtin_ctzll(other);
+      if (n == 0) break;
+      chars = (1ull << n) - 1;
     }
+    const uint64_t two = (first_half | second_half) & chars;
     // А..п: D0 and the byte + 0x10; р..я: D1 and the byte - 0x60.
     const __m512i first = _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(v, first_half, _mm512_set1_epi8(char(0xD0))),
                                                second_half, _mm512_set1_epi8(char(0xD1)));
     const __m512i second = _mm512_mask_sub_epi8(_mm512_add_epi8(v, _mm512_set1_epi8(0x10)), second_half, v,
                                                 _mm512_set1_epi8(0x60));
     const __m512i pairs = _mm512_permutex2var_epi8(first, interleave, second);
-    const uint64_t keep = 0x5555555555555555ull | _pdep_u64(two, 0xAAAAAAAAAAAAAAAAull);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, pairs));
-    o += 32 + _mm_popcnt_u64(two);
-    p += 32;
+    const uint64_t keep = (0x5555555555555555ull | _pdep_u64(two, 0xAAAAAAAAAAAAAAAAull)) & _pdep_u64(chars, 0x5555555555555555ull) * 3;
+    const int length = n + static_cast<int>(_mm_popcnt_u64(two));
+    const uint64_t bytes = length == 64 ? ~0ull : (1ull << length) - 1;
+    _mm512_mask_storeu_epi8(o, bytes, _mm512_maskz_compress_epi8(keep, pairs));
+    o += length;
+    p += n;
+    if (other != 0) break;
   }
-  size_t rest = 0;
-  p += spread_with_shuffles(p, end, o, &rest);
-  *written = static_cast<size_t>(o - out) + rest;
+  *written = static_cast<size_t>(o - out);
   return static_cast<size_t>(p - begin);
 }
 

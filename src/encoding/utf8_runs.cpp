@@ -152,7 +152,7 @@ __attribute__((target("ssse3"), flatten)) size_t convert_with_shuffles(const uin
 // Sixty-four bytes of ASCII and the Russian letters (А..я, Ё and ё)
 // converted at once, as convert_russian_block does sixteen; 0 when the
 // block holds anything else.
-RIVIZI_AVX512 inline int convert_russian_wide(const uint8_t* p, uint8_t* out, int* count) {
+RIVIZI_AVX512 __attribute__((always_inline)) inline int convert_russian_wide(const uint8_t* p, uint8_t* out, int* count) {
   const __m512i v = _mm512_loadu_si512(p);
   const uint64_t high = _mm512_movepi8_mask(v);
   const uint64_t lead = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(char(0xFE))),
@@ -181,7 +181,7 @@ RIVIZI_AVX512 inline int convert_russian_wide(const uint8_t* p, uint8_t* out, in
   return (lead >> 63) != 0 ? 63 : 64;
 }
 
-RIVIZI_AVX512 __attribute__((flatten)) size_t convert_wide(const uint8_t* p, const uint8_t* end, uint8_t* out,
+RIVIZI_AVX512 size_t convert_wide(const uint8_t* p, const uint8_t* end, uint8_t* out,
                                                           size_t* written) {
   const uint8_t* const begin = p;
   size_t k = 0;
@@ -195,7 +195,7 @@ RIVIZI_AVX512 __attribute__((flatten)) size_t convert_wide(const uint8_t* p, con
     }
     // Something else among the sixty-four: sixteen at a time up to it.
     size_t got = 0;
-    const size_t taken = convert_blocks<true>(p, end - p > 80 ? p + 80 : end, out + k, &got);
+    const size_t taken = convert_with_shuffles(p, end - p > 80 ? p + 80 : end, out + k, &got);
     k += got;
     p += taken;
     if (taken == 0) {
@@ -204,7 +204,7 @@ RIVIZI_AVX512 __attribute__((flatten)) size_t convert_wide(const uint8_t* p, con
     }
   }
   size_t got = 0;
-  p += convert_blocks<true>(p, end, out + k, &got);
+  p += convert_with_shuffles(p, end, out + k, &got);
   k += got;
   *written = k;
   return static_cast<size_t>(p - begin);

@@ -20,7 +20,7 @@ struct INPUT_FILE {
   int POS;          // next unread byte in BLOCK
   int FILL;         // bytes in BLOCK
   bool UTF8;        // the file is UTF-8: its characters become code page 866
-  uint64_t SUM;     // checksum of every byte read since the file was opened
+  uint64_t SUM;     // checksum of the text read since the file was opened
   unsigned char BLOCK[1 << 16];
   unsigned char RAW[(1 << 16) - encoding::Utf8ToCp866::kCarry];
   encoding::Utf8ToCp866 DECODER;

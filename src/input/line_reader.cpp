@@ -60,13 +60,15 @@ bool FILL_BLOCK(INPUT_FILE& f) {
   for (;;) {
     long n = platform::read_some(f.FD, f.RAW, sizeof f.RAW);
     f.NEXT_FAULT = 0;
+    // What is summed is the text as converted: what the passes read.
     if (n <= 0) {
       // A character the file ends inside of is given back as faults.
       f.FILL = static_cast<int>(f.DECODER.finish(f.BLOCK));
+      ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(f.FILL));
       return f.FILL > 0;
     }
-    ADD_TO_SUM(f, f.RAW, static_cast<size_t>(n));
     f.FILL = static_cast<int>(f.DECODER.convert(f.RAW, static_cast<size_t>(n), f.BLOCK));
+    ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(f.FILL));
     if (f.FILL > 0) return true;
     // Only the beginning of a character came: read on.
   }
@@ -127,11 +129,11 @@ bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8) {
     while (got < 3) {
       long n = platform::read_some(f.FD, f.RAW + got, sizeof f.RAW - got);
       if (n <= 0) break;
-      ADD_TO_SUM(f, f.RAW + got, static_cast<size_t>(n));
       got += static_cast<size_t>(n);
     }
     const size_t mark = got >= 3 && f.RAW[0] == 0xEF && f.RAW[1] == 0xBB && f.RAW[2] == 0xBF ? 3 : 0;
     f.FILL = static_cast<int>(f.DECODER.convert(f.RAW + mark, got - mark, f.BLOCK));
+    ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(f.FILL));
     f.NEXT_FAULT = 0;
   }
   return true;
