@@ -25,7 +25,7 @@ namespace {
 
 constexpr unsigned char CTRL_Z = 26;
 
-// Adds the bytes just read to the file's checksum: four words of eight
+// Adds the text just read to the file's checksum: four words of eight
 // bytes at a time, in four independent lanes, so that the multiplications
 // overlap.
 void ADD_TO_SUM(INPUT_FILE& f, const unsigned char* p, size_t n) {
