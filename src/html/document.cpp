@@ -6,6 +6,7 @@
 
 #include "encoding/encoding.h"
 #include "html/memory.h"
+#include "platform/platform.h"
 
 namespace html {
 namespace {
@@ -35,10 +36,12 @@ class TextConverter {
   void convert(std::string_view bytes) { utf8_ ? convert_utf8(bytes) : convert_cp866(bytes); }
 
  private:
-  // a stage of text makes at least sixteen pages, mapped in one step
-  static constexpr size_t kStage = 1 << 16;
+  static constexpr size_t kStage = 1 << 14;
+  // the text's room is mapped ahead of it this much at a time
+  static constexpr size_t kMapStep = 1 << 18;
   bool utf8_;
   std::string& out_;
+  size_t mapped_ = 0;  // the text's room is mapped up to here
   uint32_t packed_[256];
   uint8_t length_[256];
   char stage_[4 * kStage + 4];
@@ -76,7 +79,7 @@ class TextConverter {
     }
   }
 
-  // A stage at a time, each mapped in one step before it is appended.
+  // A stage at a time, appended to the text.
   void convert_cp866(std::string_view bytes) {
     const size_t limit = bytes.size();
     size_t i = 0;
@@ -109,8 +112,12 @@ class TextConverter {
           o += length_[b];
         }
       }
-      map_ahead(out_, o - stage_);
-      out_.append(stage_, o - stage_);
+      const size_t n = o - stage_;
+      if (out_.size() + n > mapped_) {  // n is far less than a step
+        map_ahead(out_, kMapStep);
+        mapped_ = out_.size() + kMapStep;
+      }
+      out_.append(stage_, n);
     }
   }
 };
@@ -153,6 +160,7 @@ bool read_document(const std::string& path, std::string& text) {
     ok = std::fseek(f, 0, SEEK_SET) == 0;
   }
   auto bytes = std::make_unique_for_overwrite<char[]>(room);
+  platform::populate_memory(bytes.get(), room);
   size_t size = 0;
   size_t n;
   while (ok && (n = std::fread(bytes.get() + size, 1, room - size, f)) > 0) {
