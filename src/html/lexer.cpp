@@ -223,9 +223,10 @@ PlainText Lexer::plain_text(const bool (&plain)[256]) {
       ++pos;
       continue;
     }
-    // a blank or a line end, as a space token would be, when the next
-    // byte begins a run or a plain character
-    if ((c == ' ' || c == '\n') && pos + 1 < size && (is_run_byte(data[pos + 1]) || is_plain_character(data[pos + 1]))) {
+    // a blank or a line end that gives a space token of its own: one
+    // followed by anything but a blank or a line end (whatever token that
+    // byte begins, it is the same at the start of a line as inside one)
+    if ((c == ' ' || c == '\n') && pos + 1 < size && !is_blank(data[pos + 1]) && data[pos + 1] != '\n') {
       if (c == ' ') {
         ++pos;
         continue;

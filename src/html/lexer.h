@@ -53,8 +53,8 @@ class Lexer {
   // Text that the tokens from here on would give as runs, single blanks
   // and characters for which plain[c] holds, up to the end of its line or
   // the first byte that would give anything else: a blank in it is never
-  // followed by another.  Reads past it; empty, reading nothing, at the
-  // start of a line.
+  // followed by another blank or a line end, nor is the line end that ends
+  // it.  Reads past it; empty, reading nothing, at the start of a line.
   PlainText plain_text(const bool (&plain)[256]);
 
  private:

@@ -262,7 +262,7 @@ void PageBuilder::module_parts(std::string& out, Paragraph& p) {
         break;
     }
     p.open();
-    if (t.kind == TokenKind::run) {  // most of the documentation
+    if (t.kind == TokenKind::run || t.kind == TokenKind::space) {  // most of the documentation
       renderer_.prose(out);
       continue;
     }

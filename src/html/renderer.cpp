@@ -160,7 +160,8 @@ bool Renderer::item(std::string& out, const Context& ctx) {
 }
 
 void Renderer::prose(std::string& out) {
-  out += in_.next().text;
+  const Token t = in_.next();
+  out += t.kind == TokenKind::space ? std::string_view(" ") : t.text;
   for (;;) {
     const PlainText more = in_.plain_text(kPlainInProse.table);
     out += more.text;

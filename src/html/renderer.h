@@ -46,10 +46,10 @@ class Renderer {
   // text of this context (the frame of the document, "$" in math, "\X" in
   // a module name, a paragraph end at the outer level).
   bool item(std::string& out, const Context& ctx);
-  // The next token is a run of documentation where nothing between items
-  // matters to the caller: renders it with the plain text that follows it
-  // (the bulk of the prose, taken without a token for each word, blank and
-  // comma).
+  // The next token is a run or a blank of documentation where nothing
+  // between items matters to the caller: renders it with the plain text
+  // that follows it (the bulk of the prose, taken without a token for each
+  // word, blank and comma).
   void prose(std::string& out);
   bool is_stop(const Token& t, const Context& ctx) const;
 

@@ -29,6 +29,9 @@ constexpr std::string_view kBreaks[] = {
     "-", "--", "---", "- -", "-\n-", "-%c\n-", "`", "``", "'", "''", "<", "<<", ">>", "&", "\"",
     "%c\nx", "x%c\n y", "~", "$x$", "{\\it x}", "\\,", "\\ ", "\\\\{x}", "5", " 5 ", "Ж", "ё ",
     "?!", "[x]", "*", "/", "=", "#", "@", "^", "_", "|",
+    // a line end or a blank before something that is not plain text
+    "\n-", " -", "\n--", "\n\\,", " \\,", "\n%c\n", " %c\n", "\n%c\n-", "\n{x}", " {x}", "\n$x$",
+    "\n~", " \\\\{x}", "\n\\\\{x}", "\n<<", " \"", "\n\t",
 };
 
 TEST(Prose, StretchesGiveWhatTokensGive) {
