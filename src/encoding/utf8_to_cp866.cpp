@@ -1,6 +1,7 @@
 // Reading UTF-8 text as code page 866, block by block: long runs of ASCII
-// and Russian letters sixteen bytes at a time, the rest one character at a
-// time, and a character cut by a block's end kept until the next block.
+// and Russian letters sixteen or sixty-four bytes at a time, the rest one
+// character at a time, and a character cut by a block's end kept until
+// the next block.
 #include "encoding/encoding.h"
 
 namespace encoding {
