@@ -192,9 +192,12 @@ Vocabulary::Vocabulary() {
     if (r.where != Where::pascal && !m.text) m.text = &r;
     if (r.where != Where::text && !m.pascal) m.pascal = &r;
   }
+  for (const auto& [name, meaning] : meanings_)
+    if (name.size() == 1 && static_cast<unsigned char>(name[0]) < 0x80) symbols_[static_cast<unsigned char>(name[0])] = meaning;
 }
 
 Vocabulary::Meaning Vocabulary::find(std::string_view name) const {
+  if (name.size() == 1 && static_cast<unsigned char>(name[0]) < 0x80) return symbols_[static_cast<unsigned char>(name[0])];
   auto it = meanings_.find(name);
   return it == meanings_.end() ? Meaning{} : it->second;
 }

@@ -95,6 +95,9 @@ class Vocabulary {
     }
   };
   std::unordered_map<std::string_view, Meaning, NameHash> meanings_;
+  // The meanings of the names of one ASCII character (most of those in a
+  // document: "\\", "\_", "\|", "\&"...), looked up without a hash.
+  Meaning symbols_[128];
 };
 
 }  // namespace html
