@@ -11,16 +11,13 @@
 #include <vector>
 
 #include "encoding/encoding.h"
+#include "support/utf8_reading.h"
 
 namespace {
 
 using encoding::Simd;
 
-struct Reading {
-  std::string text;
-  std::vector<std::pair<size_t, encoding::FaultKind>> faults;
-  bool operator==(const Reading&) const = default;
-};
+using Reading = Utf8Reading;
 
 Reading read_plainly(const uint8_t* p, const uint8_t* end) {
   Reading r;
@@ -33,23 +30,6 @@ Reading read_plainly(const uint8_t* p, const uint8_t* end) {
     r.text += b < 0 ? '?' : static_cast<char>(b);
     p += n > 0 ? n : 1;
   }
-  return r;
-}
-
-Reading read_in_pieces(const uint8_t* p, const uint8_t* end, size_t piece) {
-  Reading r;
-  encoding::Utf8ToCp866 reader;
-  std::vector<uint8_t> out(piece + encoding::Utf8ToCp866::kCarry);
-  auto take = [&](size_t n) {
-    for (size_t k = 0; k < reader.fault_count(); ++k)
-      r.faults.push_back({r.text.size() + reader.faults()[k].position, reader.faults()[k].kind});
-    r.text.append(reinterpret_cast<const char*>(out.data()), n);
-  };
-  for (; p < end; p += piece) {
-    const size_t size = static_cast<size_t>(end - p) < piece ? static_cast<size_t>(end - p) : piece;
-    take(reader.convert(p, size, out.data()));
-  }
-  take(reader.finish(out.data()));
   return r;
 }
 

@@ -10,7 +10,7 @@ root=$(cd "$here/../.." && pwd)
 seconds=${1:-300}
 out=$here/out
 mkdir -p "$out/corpus" "$out/crashes"
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root/src")
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root/src" -I"$root/tests")
 clang++ "${flags[@]}" "$here/fuzz_reading.cpp" "$root"/src/encoding/*.cpp "$root"/src/platform/posix.cpp \
   "$root"/src/platform/common.cpp -o "$out/fuzz_reading"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1 \

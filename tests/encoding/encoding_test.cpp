@@ -9,6 +9,7 @@
 
 #include "encoding/encoding.h"
 #include "support/cp866.h"
+#include "support/utf8_reading.h"
 
 namespace {
 
@@ -145,14 +146,8 @@ struct EachSimdLevel {
 
 const char* name_of(Simd s) { return s == Simd::sse2 ? "SSE2" : s == Simd::ssse3 ? "SSSE3" : "AVX-512"; }
 
-struct Reading {
-  std::string text;
-  std::vector<std::pair<size_t, FaultKind>> faults;
-  bool operator==(const Reading&) const = default;
-};
+using Reading = Utf8Reading;
 
-// UTF-8 read one character at a time, with the tests' own code page table:
-// what the block-by-block reading must give.
 Reading read_plainly(const std::string& utf8) {
   std::map<char32_t, char> to_866;
   for (int b = 0; b < 256; ++b) {
@@ -187,20 +182,8 @@ Reading read_plainly(const std::string& utf8) {
 }
 
 Reading read_in_pieces(const std::string& utf8, size_t piece) {
-  Reading r;
-  encoding::Utf8ToCp866 reader;
-  std::vector<uint8_t> out(piece + encoding::Utf8ToCp866::kCarry);
-  auto take = [&](size_t n) {
-    for (size_t k = 0; k < reader.fault_count(); ++k)
-      r.faults.push_back({r.text.size() + reader.faults()[k].position, reader.faults()[k].kind});
-    r.text.append(reinterpret_cast<const char*>(out.data()), n);
-  };
-  for (size_t i = 0; i < utf8.size(); i += piece) {
-    const size_t size = std::min(piece, utf8.size() - i);
-    take(reader.convert(reinterpret_cast<const uint8_t*>(utf8.data()) + i, size, out.data()));
-  }
-  take(reader.finish(out.data()));
-  return r;
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+  return ::read_in_pieces(p, p + utf8.size(), piece);
 }
 
 std::string repeated(const std::string& s, int times) {
@@ -227,20 +210,24 @@ const std::vector<std::string>& texts() {
   return t;
 }
 
-TEST(Utf8Reading, AgreesWithThePlainReadingWhereverTheBlocksFall) {
+// Calls check(level, text) for every way of the runs, every text and every
+// shift of it against the blocks.
+template <class Check>
+void for_each_text(Check check) {
   EachSimdLevel each;
   for (Simd level : each.levels) {
     encoding::limit_simd(level);
-    for (const std::string& t : texts()) {
-      for (size_t shift = 0; shift < 17; ++shift) {
-        const std::string text = std::string(shift, 'x') + t;
-        const Reading expected = read_plainly(text);
-        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, size_t{4096}})
-          ASSERT_EQ(read_in_pieces(text, piece), expected)
-              << name_of(level) << ", shifted " << shift << ", pieces of " << piece << ": " << t;
-      }
-    }
+    for (const std::string& t : texts())
+      for (size_t shift = 0; shift < 17; ++shift) check(level, std::string(shift, 'x') + t);
   }
+}
+
+TEST(Utf8Reading, AgreesWithThePlainReadingWhereverTheBlocksFall) {
+  for_each_text([](Simd level, const std::string& text) {
+    const Reading expected = read_plainly(text);
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, size_t{4096}})
+      ASSERT_EQ(read_in_pieces(text, piece), expected) << name_of(level) << ", pieces of " << piece << ": " << text;
+  });
 }
 
 TEST(Utf8Reading, RussianTextGoesByBlocks) {
@@ -260,28 +247,21 @@ TEST(Utf8Reading, RussianTextGoesByBlocks) {
 }
 
 TEST(Utf8Reading, TheGuessesPassOverWhatItShould) {
-  EachSimdLevel each;
-  for (Simd level : each.levels) {
-    encoding::limit_simd(level);
-    for (const std::string& t : texts()) {
-      for (size_t shift = 0; shift < 17; ++shift) {
-        const std::string text = std::string(shift, 'x') + t;
-        const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-        bool non_ascii = false, cp866 = false;
-        const size_t skipped = encoding::skip_simple_utf8(p, p + text.size(), &non_ascii, &cp866);
-        // What was passed over is UTF-8, and the flags say what the guess
-        // says of it.
-        for (const auto& fault : read_plainly(text.substr(0, skipped)).faults)
-          EXPECT_EQ(fault.second, FaultKind::not_in_cp866) << name_of(level) << ": " << t;
-        bool ascii_only = true;
-        const Encoding e = guess(text.substr(0, skipped), 4096, &ascii_only);
-        EXPECT_EQ(non_ascii, !ascii_only) << name_of(level) << ", shifted " << shift << ": " << t;
-        EXPECT_EQ(cp866, e == Encoding::utf8) << name_of(level) << ", shifted " << shift << ": " << t;
-        EXPECT_TRUE(text.find('\x1A') == std::string::npos || text.find('\x1A') >= skipped)
-            << "a run went past a Ctrl-Z";
-      }
-    }
-  }
+  for_each_text([](Simd level, const std::string& text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    bool non_ascii = false, cp866 = false;
+    const size_t skipped = encoding::skip_simple_utf8(p, p + text.size(), &non_ascii, &cp866);
+    // What was passed over is UTF-8, and the flags say what the guess says
+    // of it.
+    for (const auto& fault : read_plainly(text.substr(0, skipped)).faults)
+      EXPECT_EQ(fault.second, FaultKind::not_in_cp866) << name_of(level) << ": " << text;
+    bool ascii_only = true;
+    const Encoding e = guess(text.substr(0, skipped), 4096, &ascii_only);
+    EXPECT_EQ(non_ascii, !ascii_only) << name_of(level) << ": " << text;
+    EXPECT_EQ(cp866, e == Encoding::utf8) << name_of(level) << ": " << text;
+    EXPECT_TRUE(text.find('\x1A') == std::string::npos || text.find('\x1A') >= skipped)
+        << "a run went past a Ctrl-Z";
+  });
 }
 
 TEST(Cp866Writing, RunsAgreeWithTheTable) {
