@@ -6,7 +6,6 @@
 
 #include "encoding/encoding.h"
 #include "html/memory.h"
-#include "platform/platform.h"
 
 namespace html {
 namespace {
@@ -14,7 +13,9 @@ namespace {
 // Bytes that stand for themselves on the page.
 inline bool is_plain(unsigned char c) { return (c >= 0x20 && c != 0x7F) || c == '\n' || c == '\t'; }
 
-// Turns the bytes of a document into text.
+// Turns the bytes of a document into text a block at a time.  A block's
+// last few bytes may begin a character or a line end that the next block
+// finishes: they are left for it.
 class TextConverter {
  public:
   TextConverter(encoding::Encoding encoding, std::string& out) : utf8_(encoding == encoding::Encoding::utf8), out_(out) {
@@ -33,7 +34,11 @@ class TextConverter {
     }
   }
 
-  void convert(std::string_view bytes) { utf8_ ? convert_utf8(bytes) : convert_cp866(bytes); }
+  // Converts what it can of bytes (all of them when last); returns how many.
+  size_t convert(std::string_view bytes, bool last) {
+    const size_t limit = last ? bytes.size() : bytes.size() < 4 ? 0 : bytes.size() - 4;
+    return utf8_ ? convert_utf8(bytes, limit) : convert_cp866(bytes, limit);
+  }
 
  private:
   static constexpr size_t kStage = 1 << 14;
@@ -52,9 +57,8 @@ class TextConverter {
     out_ += ' ';
   }
 
-  void convert_utf8(std::string_view bytes) {
+  size_t convert_utf8(std::string_view bytes, size_t limit) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const size_t limit = bytes.size();
     size_t i = 0;
     while (i < limit) {
       size_t j = i;
@@ -77,11 +81,11 @@ class TextConverter {
         i += n;
       }
     }
+    return i;
   }
 
   // A stage at a time, appended to the text.
-  void convert_cp866(std::string_view bytes) {
-    const size_t limit = bytes.size();
+  size_t convert_cp866(std::string_view bytes, size_t limit) {
     size_t i = 0;
     while (i < limit) {
       const size_t end = limit - i > kStage ? i + kStage : limit;
@@ -119,62 +123,81 @@ class TextConverter {
       }
       out_.append(stage_, n);
     }
+    return i;
   }
 };
 
-// The text of bytes, its encoding guessed.
-void convert(std::string_view bytes, std::string& text) {
-  encoding::EncodingDetector detector;
-  detector.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  const encoding::Encoding e = detector.result();
-  if (e == encoding::Encoding::utf8 && detector.has_bom() && bytes.size() >= 3) bytes.remove_prefix(3);
-  auto converter = std::make_unique<TextConverter>(e, text);
+// Reserves the room for the text of `size` bytes.
+void reserve_text(std::string& text, encoding::Encoding e, size_t size) {
   if (e == encoding::Encoding::utf8) {
-    reserve_mapped(text, bytes.size() + 64);  // mostly the bytes as they are
+    reserve_mapped(text, size + 64);  // mostly the bytes as they are
   } else {
     // a byte becomes at most three; room reserved but never written is
-    // never mapped
-    text.reserve(3 * bytes.size());
+    // never mapped (the converter maps it as it writes)
+    text.reserve(3 * size);
   }
-  converter->convert(bytes);
 }
 
 }  // namespace
 
 std::string document_text(std::string_view bytes) {
+  encoding::EncodingDetector detector;
+  detector.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  const encoding::Encoding e = detector.result();
+  if (e == encoding::Encoding::utf8 && detector.has_bom() && bytes.size() >= 3) bytes.remove_prefix(3);
   std::string text;
-  convert(bytes, text);
+  auto converter = std::make_unique<TextConverter>(e, text);
+  reserve_text(text, e, bytes.size());
+  converter->convert(bytes, true);
   return text;
 }
 
+// The file is read a block at a time into one buffer, twice: for the guess
+// of its encoding, then for its text.  Memory the program has not touched
+// yet costs more to fill than a block read again from the system's cache.
 bool read_document(const std::string& path, std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   text.clear();
-  // the file's bytes in one piece, read in one step when its size is known
-  size_t room = 1 << 16;
-  bool ok = true;
-  if (std::fseek(f, 0, SEEK_END) == 0) {  // not a pipe
-    const long size = std::ftell(f);
-    if (size > 0) room = static_cast<size_t>(size) + 1;  // + 1: the end is seen in the same read
-    ok = std::fseek(f, 0, SEEK_SET) == 0;
+  constexpr size_t kBlock = 1 << 16;
+  auto block = std::make_unique_for_overwrite<char[]>(kBlock);
+  if (std::fseek(f, 0, SEEK_SET) != 0) {  // a pipe: read once, then convert
+    std::string bytes;
+    size_t n;
+    while ((n = std::fread(block.get(), 1, kBlock, f)) > 0) bytes.append(block.get(), n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    text = document_text(bytes);
+    return ok;
   }
-  auto bytes = std::make_unique_for_overwrite<char[]>(room);
-  platform::populate_memory(bytes.get(), room);
+  // first its encoding
+  encoding::EncodingDetector detector;
   size_t size = 0;
   size_t n;
-  while (ok && (n = std::fread(bytes.get() + size, 1, room - size, f)) > 0) {
+  while ((n = std::fread(block.get(), 1, kBlock, f)) > 0) {
+    detector.feed(reinterpret_cast<const uint8_t*>(block.get()), n);
     size += n;
-    if (size == room) {  // a pipe, or a file that grows
-      auto more = std::make_unique_for_overwrite<char[]>(2 * room);
-      std::memcpy(more.get(), bytes.get(), size);
-      bytes = std::move(more);
-      room *= 2;
-    }
   }
-  ok = ok && !std::ferror(f);
+  bool ok = !std::ferror(f) && std::fseek(f, 0, SEEK_SET) == 0;
+  const encoding::Encoding e = detector.result();
+  auto converter = std::make_unique<TextConverter>(e, text);
+  reserve_text(text, e, size);
+  // then the text
+  size_t kept = 0;  // bytes at the start of the block left from the last one
+  bool first = true;
+  while (ok) {
+    n = std::fread(block.get() + kept, 1, kBlock - kept, f);
+    if (std::ferror(f)) ok = false;
+    const bool last = n == 0;
+    std::string_view bytes(block.get(), kept + n);
+    if (first && e == encoding::Encoding::utf8 && detector.has_bom() && bytes.size() >= 3) bytes.remove_prefix(3);
+    first = false;
+    const size_t used = converter->convert(bytes, last);
+    if (last) break;
+    kept = bytes.size() - used;
+    std::memmove(block.get(), bytes.data() + used, kept);
+  }
   std::fclose(f);
-  convert({bytes.get(), size}, text);
   return ok;
 }
 

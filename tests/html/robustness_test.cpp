@@ -201,7 +201,7 @@ TEST(ReadDocument, CharactersAcrossBlocks) {
 }
 
 TEST(ReadDocument, FromAPipe) {
-  // no size to read at once: the room for the bytes grows as they come
+  // read whole before it is converted, in more than one block
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   const std::string line = "\x91\xAB\xAE\xA2\xAE \xE1\xAB\xAE\xA2\xAE\n";  // code page 866
