@@ -14,8 +14,8 @@ namespace html {
 // text holds nothing the page could not show.
 std::string document_text(std::string_view bytes);
 
-// Reads a document file into text as document_text() converts it; false
-// when it cannot be opened or read.
+// Reads a document file into text as document_text() converts it, without
+// holding its bytes all at once; false when it cannot be opened or read.
 bool read_document(const std::string& path, std::string& text);
 
 }  // namespace html
