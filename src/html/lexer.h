@@ -36,9 +36,10 @@ struct Token {
   bool is_char(char c) const { return kind == TokenKind::character && text.size() == 1 && text[0] == c; }
 };
 
-// Plain text (see Lexer::plain_text).  It goes on when it stopped at a
-// line end followed by more plain text: the line end, read with it, stands
-// for a blank between the two.
+// Plain text (see Lexer::plain_text).  It goes on when it ends at a line
+// end that stands for a blank (read with it, and followed by neither a
+// blank nor another line end): more plain text may follow on the next
+// line.
 struct PlainText {
   std::string_view text;
   bool goes_on = false;
