@@ -7,7 +7,8 @@
 #   SIZES="1 4" bench/html.sh  more sizes (MiB);  RUNS=N  timed runs (default 7)
 #
 # Builds Release in build-bench-html/; inputs go to bench/out/ like the
-# other benchmarks.  Prints the median wall time of each and the ratio.
+# other benchmarks.  Prints the median wall time of each (the two timed
+# turn about) and the ratio.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -18,17 +19,24 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target rivizi rivizi-html >/dev/null
 mkdir -p "$here/out"
 
-median() {  # command...: median wall seconds of $runs runs, after a warm-up
-  "$@" >/dev/null 2>&1 || true
-  local times=()
+# Both commands are timed turn about, $runs times each after a warm-up, so
+# that a change in the machine's load touches both alike; the clock is
+# bash's own (EPOCHREALTIME), with no process started to read it.
+# Prints the two medians in seconds.
+medians() {  # "command one" "command two"
+  bash -c "$1" >/dev/null 2>&1 || true
+  bash -c "$2" >/dev/null 2>&1 || true
+  local one=() two=() t0 t1 i
   for ((i = 0; i < runs; i++)); do
-    local t0 t1
-    t0=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || true
-    t1=$(date +%s.%N)
-    times+=("$(echo "$t1 - $t0" | bc -l)")
+    t0=$EPOCHREALTIME; eval "$1" >/dev/null 2>&1 || true; t1=$EPOCHREALTIME
+    one+=("$(echo "$t1 - $t0" | bc -l)")
+    t0=$EPOCHREALTIME; eval "$2" >/dev/null 2>&1 || true; t1=$EPOCHREALTIME
+    two+=("$(echo "$t1 - $t0" | bc -l)")
   done
-  printf '%s\n' "${times[@]}" | sort -g | awk -v n="$runs" 'NR == int((n + 1) / 2) { printf "%.4f", $1 }'
+  local m1 m2
+  m1=$(printf '%s\n' "${one[@]}" | sort -g | awk -v n="$runs" 'NR == int((n + 1) / 2) { printf "%.4f", $1 }')
+  m2=$(printf '%s\n' "${two[@]}" | sort -g | awk -v n="$runs" 'NR == int((n + 1) / 2) { printf "%.4f", $1 }')
+  echo "$m1 $m2"
 }
 
 printf '%-10s %10s %10s %12s %12s %7s\n' input "source" document "rivizi s" "html s" ratio
@@ -40,8 +48,8 @@ for kind in doc code; do
     pav=$here/out/$kind-$mb.pav
     page=$here/out/$kind-$mb.html
     LC_ALL=C "$build/rivizi" "$qev" nul "$pav" </dev/null >/dev/null || true
-    t_doc=$(median env LC_ALL=C "$build/rivizi" "$qev" nul "$pav")
-    t_page=$(median "$build/rivizi-html" "$pav" "$page")
+    read -r t_doc t_page < <(medians "LC_ALL=C '$build/rivizi' '$qev' nul '$pav' </dev/null" \
+      "'$build/rivizi-html' '$pav' '$page'")
     ratio=$(echo "$t_page / $t_doc" | bc -l)
     printf '%-10s %9sK %9sK %12s %12s %7.2f\n' "$kind-$mb" $(($(stat -c %s "$qev") / 1024)) \
       $(($(stat -c %s "$pav") / 1024)) "$t_doc" "$t_page" "$ratio"

@@ -10,7 +10,7 @@
 #include "html/page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text = html::document_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  const html::Text text = html::document_text(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string page = html::render_page(text);
   if (!page.ends_with("</body>\n</html>\n") || page.find('\x01') != std::string::npos) std::abort();
   return 0;

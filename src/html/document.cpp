@@ -18,7 +18,7 @@ inline bool is_plain(unsigned char c) { return (c >= 0x20 && c != 0x7F) || c == 
 // finishes: they are left for it.
 class TextConverter {
  public:
-  TextConverter(encoding::Encoding encoding, std::string& out) : utf8_(encoding == encoding::Encoding::utf8), out_(out) {
+  TextConverter(encoding::Encoding encoding, Text& out) : utf8_(encoding == encoding::Encoding::utf8), out_(out) {
     if (utf8_) return;
     // the UTF-8 form of every byte of code page 866 as four bytes stored at
     // once, and its length; control characters become blanks
@@ -45,7 +45,7 @@ class TextConverter {
   // the text's room is mapped ahead of it this much at a time
   static constexpr size_t kMapStep = 1 << 18;
   bool utf8_;
-  std::string& out_;
+  Text& out_;
   size_t mapped_ = 0;  // the text's room is mapped up to here
   uint32_t packed_[256];
   uint8_t length_[256];
@@ -91,22 +91,18 @@ class TextConverter {
       const size_t end = limit - i > kStage ? i + kStage : limit;
       char* o = stage_;
       if (std::memchr(bytes.data() + i, '\r', end - i) == nullptr) {  // the usual case
+        // Runs of printable characters and Russian letters many at a time,
+        // then what ends a run (a line end, a box-drawing character) by
+        // the table.
         const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-        for (; i + 4 <= end; i += 4) {
-          const uint8_t b0 = data[i], b1 = data[i + 1], b2 = data[i + 2], b3 = data[i + 3];
-          std::memcpy(o, &packed_[b0], 4);
-          o += length_[b0];
-          std::memcpy(o, &packed_[b1], 4);
-          o += length_[b1];
-          std::memcpy(o, &packed_[b2], 4);
-          o += length_[b2];
-          std::memcpy(o, &packed_[b3], 4);
-          o += length_[b3];
-        }
-        for (; i < end; ++i) {
-          const uint8_t b = static_cast<uint8_t>(bytes[i]);
-          std::memcpy(o, &packed_[b], 4);
-          o += length_[b];
+        while (i < end) {
+          size_t written = 0;
+          i += encoding::spread_cp866_run(data + i, data + end, o, &written);
+          o += written;
+          for (const size_t stop = end - i > 4 ? i + 4 : end; i < stop; ++i) {
+            std::memcpy(o, &packed_[data[i]], 4);
+            o += length_[data[i]];
+          }
         }
       } else {
         for (; i < end; ++i) {
@@ -128,7 +124,7 @@ class TextConverter {
 };
 
 // Reserves the room for the text of `size` bytes.
-void reserve_text(std::string& text, encoding::Encoding e, size_t size) {
+void reserve_text(Text& text, encoding::Encoding e, size_t size) {
   if (e == encoding::Encoding::utf8) {
     reserve_mapped(text, size + 64);  // mostly the bytes as they are
   } else {
@@ -140,12 +136,12 @@ void reserve_text(std::string& text, encoding::Encoding e, size_t size) {
 
 }  // namespace
 
-std::string document_text(std::string_view bytes) {
+Text document_text(std::string_view bytes) {
   encoding::EncodingDetector detector;
   detector.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   const encoding::Encoding e = detector.result();
   if (e == encoding::Encoding::utf8 && detector.has_bom() && bytes.size() >= 3) bytes.remove_prefix(3);
-  std::string text;
+  Text text;
   auto converter = std::make_unique<TextConverter>(e, text);
   reserve_text(text, e, bytes.size());
   converter->convert(bytes, true);
@@ -155,7 +151,7 @@ std::string document_text(std::string_view bytes) {
 // The file is read a block at a time into one buffer, twice: for the guess
 // of its encoding, then for its text.  Memory the program has not touched
 // yet costs more to fill than a block read again from the system's cache.
-bool read_document(const std::string& path, std::string& text) {
+bool read_document(const std::string& path, Text& text) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   text.clear();

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "encoding/encoding.h"
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace html {
@@ -94,6 +96,33 @@ size_t skip_words(const char* data, size_t pos, size_t size) {
   }
   return pos;
 }
+
+#if defined(__SSE2__)
+// The first position from pos on where plain text cannot simply go on,
+// sixty-four bytes at a time with AVX-512: a byte goes on when the table
+// says it passes on its own (bytes from 0x80 on always do), and a blank
+// when the byte after it is neither a blank nor a line end.  Stops early
+// near the end; the caller's scan goes on from where it stops.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t skip_plain_wide(const char* data, size_t pos,
+                                                                               size_t size, const uint8_t* table) {
+  const __m512i low = _mm512_load_si512(table);
+  const __m512i high = _mm512_load_si512(table + 64);
+  const __m512i alone_bit = _mm512_set1_epi8(1), blank_bit = _mm512_set1_epi8(2);
+  while (pos + 65 <= size) {
+    const __m512i x = _mm512_loadu_si512(data + pos);
+    const __m512i next = _mm512_loadu_si512(data + pos + 1);
+    const uint64_t alone =
+        _mm512_test_epi8_mask(_mm512_permutex2var_epi8(low, x, high), alone_bit) | _mm512_movepi8_mask(x);
+    const uint64_t next_blank =
+        _mm512_test_epi8_mask(_mm512_permutex2var_epi8(low, next, high), blank_bit) & ~_mm512_movepi8_mask(next);
+    const uint64_t space = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(' '));
+    const uint64_t goes_on = alone | (space & ~next_blank);
+    if (goes_on != ~0ull) return pos + static_cast<size_t>(__builtin_ctzll(~goes_on));
+    pos += 64;
+  }
+  return pos;
+}
+#endif
 
 }  // namespace
 
@@ -215,7 +244,19 @@ PlainText Lexer::plain_text(const bool (&plain)[256]) {
   auto is_plain_character = [&](char c) { return is_character(c) && plain[static_cast<unsigned char>(c)]; };
   const size_t start = pos_;
   size_t pos = start;
+#if defined(__SSE2__)
+  const bool wide = encoding::simd_level() == encoding::Simd::avx512;
+  if (wide && wide_for_ != plain) {
+    for (int c = 0; c < 128; ++c)
+      wide_table_[c] = static_cast<uint8_t>((is_run_byte(static_cast<char>(c)) || is_plain_character(static_cast<char>(c))) |
+                                            ((is_blank(static_cast<char>(c)) || c == '\n') << 1));
+    wide_for_ = plain;
+  }
+#endif
   for (;;) {
+#if defined(__SSE2__)
+    if (wide) pos = skip_plain_wide(data, pos, size, wide_table_);
+#endif
     pos = skip_words(data, pos, size);
     if (pos >= size) break;
     const char c = data[pos];

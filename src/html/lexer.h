@@ -63,6 +63,12 @@ class Lexer {
   size_t pos_ = 0;
   bool line_start_ = true;  // only blanks so far on this line
 
+  // For the widest scan of plain text: for each byte below 128, bit 0 when
+  // it passes on its own (a run byte, a plain character), bit 1 when it is
+  // a blank or a line end; made for the table `wide_for_`.
+  const bool* wide_for_ = nullptr;
+  alignas(64) uint8_t wide_table_[128] = {};
+
   size_t skip_blanks(size_t pos) const;
   void line_end(size_t pos, Token& t);
 };

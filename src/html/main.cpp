@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     case html::CommandLine::Action::render:
       break;
   }
-  std::string text;
+  html::Text text;
   if (!html::read_document(c.document, text)) {
     console.say("! Не удаётся открыть файл " + c.document);
     return kFileProblem;

@@ -27,6 +27,12 @@ bool PageFile::commit() {
   if (fd_ < 0) return false;
   if (!platform::close_file(fd_)) ok_ = false;
   fd_ = -1;
+  // The old page goes first, once the new one is complete and closed: a
+  // rename over an existing file makes some file systems (ext4) start
+  // writing the new file out at once, which costs a run more than all its
+  // other writing.  A page is made again in a moment, so that safety is not
+  // worth its time here; a failed run still leaves the old page as it was.
+  if (ok_) platform::remove_file(path_.c_str());
   if (ok_ && !platform::replace_file(temp_.c_str(), path_.c_str())) ok_ = false;
   committed_ = ok_;
   return ok_;

@@ -36,6 +36,13 @@ bool console_uses_utf8();
 // page by page as it is first written (a hint; nothing where the system
 // has no such request).
 void populate_memory(void* begin, std::size_t size);
+// Memory for one large buffer, backed by large pages where the system has
+// them: a page's first write costs far more than the bytes written (on
+// virtual machines especially), and a large page is one such cost instead
+// of hundreds.  nullptr when there is no memory; free_large takes the same
+// size back.
+void* allocate_large(std::size_t size);
+void free_large(void* memory, std::size_t size);
 
 // A name typed at a UTF-8 console as the file functions take it, and back
 // for showing a file name on a UTF-8 console.  Unchanged on Unix, where

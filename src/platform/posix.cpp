@@ -56,6 +56,32 @@ void populate_memory(void* begin, std::size_t size) {
 #endif
 }
 
+namespace {
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+std::size_t in_large_pages(std::size_t size) { return (size + kLargePage - 1) & ~(kLargePage - 1); }
+}  // namespace
+
+void* allocate_large(std::size_t size) {
+  // A mapping one large page longer, trimmed to begin and end on large
+  // page boundaries.
+  const std::size_t length = in_large_pages(size);
+  void* raw = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t begin = (base + kLargePage - 1) & ~(kLargePage - 1);
+  if (begin > base) munmap(raw, begin - base);
+  const uintptr_t end = base + length + kLargePage;
+  if (end > begin + length) munmap(reinterpret_cast<void*>(begin + length), end - (begin + length));
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(begin), length, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(begin);
+}
+
+void free_large(void* memory, std::size_t size) {
+  if (memory != nullptr) munmap(memory, in_large_pages(size));
+}
+
 std::string utf8_to_file_name(std::string_view utf8) { return std::string(utf8); }
 
 std::string file_name_to_utf8(std::string_view name) { return std::string(name); }

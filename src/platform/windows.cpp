@@ -18,6 +18,8 @@
 
 #include "platform/platform.h"
 
+#include <new>
+
 namespace platform {
 
 namespace {
@@ -88,6 +90,10 @@ void write_failures_as_errors() {}
 bool console_uses_utf8() { return GetConsoleOutputCP() == CP_UTF8; }
 
 void populate_memory(void*, std::size_t) {}
+
+void* allocate_large(std::size_t size) { return ::operator new(size, std::nothrow); }
+
+void free_large(void* memory, std::size_t) { ::operator delete(memory); }
 
 std::string utf8_to_file_name(std::string_view utf8) { return convert(utf8, CP_UTF8, GetACP()); }
 

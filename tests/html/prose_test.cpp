@@ -51,6 +51,22 @@ TEST(Prose, StretchesGiveWhatTokensGive) {
   }
 }
 
+TEST(Prose, LongStretchesGiveWhatTokensGive) {
+  // the same past the sixty-four bytes the widest scan takes at a time:
+  // a break at every offset of a stretch longer than two such blocks
+  const std::string words =
+      "слово word слово, an слово. tail и ещё слова: одно, два; three four five six seven eight nine ten";
+  for (std::string_view brk : kBreaks) {
+    for (size_t at = 0; at <= words.size(); ++at) {
+      if (at < words.size() && (static_cast<unsigned char>(words[at]) & 0xC0) == 0x80) continue;
+      std::string text = words;
+      text.insert(at, brk);
+      SCOPED_TRACE(text);
+      EXPECT_EQ(paragraph_of(text), paragraph_of("{" + text + "}"));
+    }
+  }
+}
+
 TEST(Prose, StretchEndsAtTheEndOfTheDocument) {
   // no line end after the text: the stretch ends with the text itself
   for (std::string_view tail : {"word", "word ", "word,", "слово слово", "a\nb"}) {

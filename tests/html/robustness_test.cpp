@@ -191,12 +191,12 @@ TEST(ReadDocument, CharactersAcrossBlocks) {
   } rows[] = {{a + "\r\n\x91\xAB\xAE\xA2\xAE", a + "\nСлово"}, {a + "Я\r\n", a + "Я\n"}};
   for (const Row& r : rows) {
     std::ofstream(path, std::ios::binary) << r.bytes;
-    std::string text;
+    html::Text text;
     ASSERT_TRUE(html::read_document(path, text));
-    EXPECT_EQ(text, r.text);
+    EXPECT_EQ(std::string_view(text), r.text);
   }
   std::remove(path.c_str());
-  std::string text;
+  html::Text text;
   EXPECT_FALSE(html::read_document(path, text));
 }
 
@@ -211,12 +211,12 @@ TEST(ReadDocument, FromAPipe) {
       if (write(ends[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
     close(ends[1]);
   });
-  std::string text;
+  html::Text text;
   const bool read = html::read_document("/dev/fd/" + std::to_string(ends[0]), text);
   writer.join();
   close(ends[0]);
   ASSERT_TRUE(read);
-  EXPECT_EQ(text, repeat("Слово слово\n", lines));
+  EXPECT_EQ(std::string_view(text), repeat("Слово слово\n", lines));
 }
 
 TEST(PageFile, FailsInAMissingFolder) {
