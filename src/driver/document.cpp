@@ -102,7 +102,7 @@ void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent) {
   char* out = PAV_BLOCK + PAV_FILL;
   if (PAV_IN_UTF8 && HAS_HIGH_OR_CONTROL(chars, n)) {
     // Runs of printable characters and Russian letters (which XCHR leaves
-    // as they are) sixteen at a time, anything else a word of the table.
+    // as they are) many at a time, anything else a word of the table.
     char* o = out;
     const ASCII_CODE* p = chars;
     const ASCII_CODE* const end = chars + n;
