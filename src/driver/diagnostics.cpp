@@ -2,11 +2,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "driver/driver.h"
 #include "input/input.h"
 #include "names/names.h"
 #include "phases/phases.h"
+#include "platform/output_file.h"
 #include "translate/translate.h"
 
 int HISTORY = HIST_CLEAN;
@@ -117,26 +119,12 @@ void FILE_FAILURE(const FILE_NAME& name) {
 }
 
 void WRITE_FAILURE(const FILE_NAME& name, int error) {
-  // The reasons a user can act on, in words; the system's own text else.
-  static const struct {
-    int error;
-    const char* words;
-  } REASONS[] = {
-      {ENOSPC, "нет места на диске"},
-#ifdef EDQUOT  // Windows has no disk quotas of this kind
-      {EDQUOT, "превышена квота"},
-#endif
-      {EFBIG, "файл слишком велик"},
-      {EIO, "ошибка ввода-вывода"},
-  };
-  const char* reason = nullptr;
-  for (const auto& r : REASONS)
-    if (r.error == error) reason = r.words;
+  const std::string reason = platform::write_failure_reason(error);
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("! Не удаётся записать файл ");
   CONSOLE_FILE_NAME(name);
   CONSOLE_TEXT(" (");
-  CONSOLE_TEXT(reason != nullptr ? reason : std::strerror(error));
+  CONSOLE_TEXT(reason.c_str());
   CONSOLE_TEXT(")");
   CONSOLE_NEWLINE();
   CLOSE_INPUT_FILES();

@@ -115,10 +115,6 @@ void TYPED_NAME(FILE_NAME& n) {
   SET_NAME(n, name.data(), static_cast<int>(name.size()));
 }
 
-// The document must never be one of the input files under another name.
-bool SAME_FILE(const FILE_NAME& a, const FILE_NAME& b) {
-  return platform::same_file(a.TEXT, b.TEXT);
-}
 
 }  // namespace
 
@@ -212,9 +208,8 @@ void INITIALIZE(int argc, const char* const* argv) {
     SET_NAME(TPAV_FILE, from.TEXT, keep);
   }
   if (!HAS_EXTENSION(TPAV_FILE, "pav")) APPEND_NAME(TPAV_FILE, ".pav");
-  if (SAME_FILE(TPAV_FILE, TQEV_FILE) || (FCHANGE_FILE && SAME_FILE(TPAV_FILE, TCHANGE_FILE)) ||
-      std::strlen(TPAV_FILE.TEXT) != static_cast<size_t>(TPAV_FILE.LEN) ||
-      !PAV_OPEN(TPAV_FILE)) {
+  // PAV_OPEN refuses a document that is one of the input files.
+  if (std::strlen(TPAV_FILE.TEXT) != static_cast<size_t>(TPAV_FILE.LEN) || !PAV_OPEN(TPAV_FILE)) {
     FILE_FAILURE(TPAV_FILE);
   }
 

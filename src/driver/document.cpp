@@ -2,27 +2,28 @@
 // document gets the UTF-8 form of each character here, where its bytes are
 // written; everything before works in code page 866.
 //
-// The document is written to a temporary file beside it and renamed into
-// place when the run ends, so that a run that fails leaves the previous
-// document as it was.  Every write and the close are checked: a failure
-// (no space, quota, file too large, an input/output error) ends the run
-// with status 12 and removes the temporary file.
+// The document goes through the programs' one output path
+// (platform/output_file.h): a temporary file beside it, renamed into place
+// when the run ends, so that a run that fails leaves the previous document
+// as it was.  Every write and the close are checked: a failure (no space,
+// quota, file too large, an input/output error) ends the run with status 12
+// and removes the temporary file.
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "encoding/encoding.h"
-#include "platform/platform.h"
+#include "platform/output_file.h"
 
 namespace {
-int PAV_FD = -1;
+platform::OutputFile PAV_FILE;
+bool PAV_OPENED = false;  // PAV_FILE is being written
 char PAV_BLOCK[1 << 16];
 int PAV_FILL = 0;
-std::string PAV_TEMP;    // the temporary file being written ("" in place)
-std::string PAV_TARGET;  // where it goes when the run ends
-FILE_NAME PAV_NAME;      // the document's name, for messages
+FILE_NAME PAV_NAME;       // the document's name, for messages
 // Each character's document bytes in a UTF-8 document, in the order they
 // are stored, with their count in the top byte (the fourth in memory).
 static_assert(std::endian::native == std::endian::little, "the words hold their bytes in memory order");
@@ -46,24 +47,15 @@ bool HAS_HIGH_OR_CONTROL(const ASCII_CODE* s, int n) {
   return any != 0;
 }
 
-// A write or the close failed: the reason in words, the temporary file
-// gone, the run over.
-[[noreturn]] void PAV_WRITE_FAILURE(int error) {
-  if (PAV_FD >= 0) platform::close_file(PAV_FD);
-  PAV_FD = -1;
-  if (!PAV_TEMP.empty()) platform::remove_file(PAV_TEMP.c_str());
-  PAV_TEMP.clear();
-  WRITE_FAILURE(PAV_NAME, error);
+// A write or the close failed (the output path has removed the temporary
+// file): the reason in words, the run over.
+[[noreturn]] void PAV_WRITE_FAILURE() {
+  PAV_OPENED = false;
+  WRITE_FAILURE(PAV_NAME, PAV_FILE.error());
 }
 
 void PAV_DRAIN() {
-  int done = 0;
-  while (done < PAV_FILL) {
-    long n = platform::write_some(PAV_FD, PAV_BLOCK + done, static_cast<size_t>(PAV_FILL - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) PAV_WRITE_FAILURE(n < 0 ? errno : ENOSPC);
-    done += static_cast<int>(n);
-  }
+  if (!PAV_FILE.write(PAV_BLOCK, static_cast<size_t>(PAV_FILL))) PAV_WRITE_FAILURE();
   PAV_FILL = 0;
 }
 
@@ -74,14 +66,16 @@ bool PAV_OPEN(const FILE_NAME& name) {
   MAKE_UTF8_WORDS();
   PAV_NAME = name;
   // The document is a plain file; a link to one is followed, and whatever
-  // is not a regular file, or a document the user may not write, is
-  // refused before anything is touched (see platform.h).
-  PAV_FD = platform::open_document(name.TEXT, &PAV_TARGET, &PAV_TEMP);
-  return PAV_FD >= 0;
+  // is not a regular file, a document the user may not write and one of
+  // the input files under any name are refused before anything is touched.
+  std::vector<std::string> inputs{TQEV_FILE.TEXT};
+  if (FCHANGE_FILE) inputs.emplace_back(TCHANGE_FILE.TEXT);
+  PAV_OPENED = PAV_FILE.open(name.TEXT, inputs);
+  return PAV_OPENED;
 }
 
 void PAV_WRITE_BYTE(ASCII_CODE c) {
-  if (PAV_FD < 0) return;
+  if (!PAV_OPENED) return;
   if (PAV_FILL + 3 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
   if (PAV_IN_UTF8 && c >= 0x80) {
     const encoding::Utf8Form& form = encoding::cp866_utf8_form(c);
@@ -96,7 +90,7 @@ void PAV_WRITE(const char* bytes, int len) {
 }
 
 void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent) {
-  if (PAV_FD < 0) return;
+  if (!PAV_OPENED) return;
   // Room for the line in its longest form, the "%" and the line end.
   if (PAV_FILL + 3 * n + 2 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
   char* out = PAV_BLOCK + PAV_FILL;
@@ -129,19 +123,13 @@ void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent) {
 }
 
 void PAV_CLOSE() {
-  if (PAV_FD < 0) return;
+  if (!PAV_OPENED) return;
   PAV_DRAIN();
-  int fd = PAV_FD;
-  if (!platform::close_file(fd) && errno != EINTR) PAV_WRITE_FAILURE(errno);
-  PAV_FD = -1;
-  if (!PAV_TEMP.empty() && !platform::replace_file(PAV_TEMP.c_str(), PAV_TARGET.c_str()))
-    PAV_WRITE_FAILURE(errno);
-  PAV_TEMP.clear();
+  if (!PAV_FILE.commit()) PAV_WRITE_FAILURE();
+  PAV_OPENED = false;
 }
 
 void PAV_ABANDON() {
-  if (PAV_FD >= 0) platform::close_file(PAV_FD);
-  PAV_FD = -1;
-  if (!PAV_TEMP.empty()) platform::remove_file(PAV_TEMP.c_str());
-  PAV_TEMP.clear();
+  PAV_FILE.abandon();
+  PAV_OPENED = false;
 }

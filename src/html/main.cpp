@@ -6,12 +6,14 @@
 #include "html/document.h"
 #include "html/page.h"
 #include "html/page_file.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr int kWritten = 0;
 constexpr int kFileProblem = 12;
+constexpr int kConsoleLost = 13;
 constexpr int kUsage = 64;
 
 // The title of a page whose document defines none: the file name without
@@ -24,43 +26,64 @@ std::string base_name(const std::string& path) {
   return name;
 }
 
-}  // namespace
+// The console, remembering whether everything said reached it.
+class Messages {
+ public:
+  void say(const std::string& text) { ok_ = console_.say(text) && ok_; }
+  // A console that could not be written makes a run that was otherwise
+  // fine end with 13; a worse status stays.
+  int status(int run_status) const { return !ok_ && run_status < kFileProblem ? kConsoleLost : run_status; }
 
-int main(int argc, char** argv) {
-  platform::init_standard_streams();
-  html::Console console;
-  const html::CommandLine c = html::parse_command_line(argc, argv);
+ private:
+  html::Console console_;
+  bool ok_ = true;
+};
+
+int run(const html::CommandLine& c, Messages& messages) {
   switch (c.action) {
     case html::CommandLine::Action::help:
-      console.say(html::help_text());
+      messages.say(html::help_text());
       return kWritten;
     case html::CommandLine::Action::version:
-      console.say(html::version_line());
+      messages.say(html::version_line());
       return kWritten;
     case html::CommandLine::Action::usage_error:
-      console.say(c.error);
-      console.say("Подробнее: rivizi-html --help");
+      messages.say(c.error);
+      messages.say("Подробнее: rivizi-html --help");
       return kUsage;
     case html::CommandLine::Action::render:
       break;
   }
   html::Text text;
   if (!html::read_document(c.document, text)) {
-    console.say("! Не удаётся открыть файл " + c.document);
+    messages.say("! Не удаётся открыть файл " + c.document);
     return kFileProblem;
   }
   html::PageOptions options;
   options.fallback_title = base_name(c.document);
-  html::PageFile page(c.page);
-  bool written = page.open();
-  if (written) {
-    html::write_page(text, options, page);
-    written = page.commit();
-  }
-  if (!written) {
-    console.say("! Не удаётся записать файл " + c.page);
+  html::PageFile page(c.page, {c.document});
+  if (!page.open()) {
+    messages.say("! Не удаётся открыть файл " + c.page);
     return kFileProblem;
   }
-  console.say("Страница записана: " + c.page);
+  html::write_page(text, options, page);
+  if (!page.commit()) {
+    messages.say("! Не удаётся записать файл " + c.page + " (" +
+                 platform::write_failure_reason(page.file().error()) + ")");
+    return kFileProblem;
+  }
+  messages.say("Страница записана: " + c.page);
   return kWritten;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::init_standard_streams();
+  // A write past a file-size limit or into a closed pipe comes back as an
+  // error to report, instead of ending the process.
+  platform::write_failures_as_errors();
+  Messages messages;
+  const int status = run(html::parse_command_line(argc, argv), messages);
+  return messages.status(status);
 }

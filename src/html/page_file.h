@@ -1,41 +1,39 @@
-// Writing the page: into a temporary file next to it, renamed into place
-// only when every byte has been written and the file closed, so that a
-// failed run (a full disk, a folder that cannot be written) leaves no half
-// page behind and no old page replaced.
+// The page as a file: the page's sink on the programs' one output path
+// (platform/output_file.h), so that a failed run leaves no half page
+// behind and the previous page as it was.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "html/page.h"
+#include "platform/output_file.h"
 
 namespace html {
 
 class PageFile : public PageSink {
  public:
-  explicit PageFile(std::string path) : path_(std::move(path)) {}
-  ~PageFile() override;
-  PageFile(const PageFile&) = delete;
-  PageFile& operator=(const PageFile&) = delete;
+  // inputs: the files the run reads; the page may not be one of them.
+  PageFile(std::string path, std::vector<std::string> inputs)
+      : path_(std::move(path)), inputs_(std::move(inputs)) {}
 
-  // Creates the temporary file; false when it cannot be created.
+  // Checks the page's name and starts the file; false when it cannot.
   bool open();
   // A failure is remembered and reported by commit().
   void write(std::string_view html) override;
-  // Makes a new temporary file in place of the one written so far.
+  // Starts again with an empty file in place of what was written so far.
   void restart() override;
-  // Closes the temporary file and renames it to the page's name; false when
-  // anything failed, and then the temporary file is gone.
+  // Puts the complete page in place; false when anything failed.
   bool commit();
+
+  const platform::OutputFile& file() const { return file_; }
 
  private:
   std::string path_;
-  std::string temp_;
-  int fd_ = -1;
+  std::vector<std::string> inputs_;
+  platform::OutputFile file_;
   bool ok_ = true;
-  bool committed_ = false;
 };
-
-bool write_file_atomically(const std::string& path, std::string_view content);
 
 }  // namespace html

@@ -157,7 +157,13 @@ int open_document(const char* name, std::string* target, std::string* temp) {
       errno = EISDIR;
       return -1;
     }
+    // A read-only file is refused also where the system would let this
+    // user write it anyway (root).
     if (access(resolved, W_OK) != 0) return -1;
+    if ((st.st_mode & 0222) == 0) {
+      errno = EACCES;
+      return -1;
+    }
     existing = true;
   }
   target->assign(resolved);

@@ -33,7 +33,7 @@ run 12 missing;        expect_said "! Не удаётся открыть фай�
 expect_files ""
 
 LC_ALL=C "$rivizi" "$src/examples/demo.qev" "$src/examples/demo.chg" demo.pav </dev/null >/dev/null
-run 12 demo no-such-folder/demo.html; expect_said "! Не удаётся записать файл no-such-folder/demo.html"
+run 12 demo no-such-folder/demo.html; expect_said "! Не удаётся открыть файл no-such-folder/demo.html"
 expect_files "demo.pav "
 
 run 0 demo;            expect_said "demo.html"

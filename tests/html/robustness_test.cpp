@@ -155,8 +155,12 @@ TEST(CommandLine, Forms) {
 
 TEST(PageFile, WritesAndReplaces) {
   const std::string path = testing::TempDir() + "page_file_test_" + std::to_string(getpid()) + ".html";
-  ASSERT_TRUE(html::write_file_atomically(path, "one"));
-  ASSERT_TRUE(html::write_file_atomically(path, "two"));
+  for (const char* page : {"one", "two"}) {
+    html::PageFile file(path, {});
+    ASSERT_TRUE(file.open());
+    file.write(page);
+    ASSERT_TRUE(file.commit());
+  }
   std::ifstream in(path);
   std::stringstream s;
   s << in.rdbuf();
@@ -167,7 +171,7 @@ TEST(PageFile, WritesAndReplaces) {
 TEST(PageFile, RestartDropsWhatWasWritten) {
   const std::string path = testing::TempDir() + "page_file_restart_" + std::to_string(getpid()) + ".html";
   {
-    html::PageFile file(path);
+    html::PageFile file(path, {});
     ASSERT_TRUE(file.open());
     file.write("first");
     file.restart();
@@ -220,7 +224,8 @@ TEST(ReadDocument, FromAPipe) {
 }
 
 TEST(PageFile, FailsInAMissingFolder) {
-  EXPECT_FALSE(html::write_file_atomically("/nonexistent-folder-for-a-test/page.html", "x"));
+  html::PageFile file("/nonexistent-folder-for-a-test/page.html", {});
+  EXPECT_FALSE(file.open());
 }
 
 }  // namespace
