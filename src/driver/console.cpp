@@ -44,7 +44,7 @@ void CONSOLE_FLUSH() {
 
 void CONSOLE_TEXT(const char* utf8) {
   if (CONSOLE_IN_UTF8) {
-    for (const char* s = utf8; *s != '\0'; ++s) CONSOLE_PUT(*s);
+    for (const char* s = CORRECTED_TEXT(utf8); *s != '\0'; ++s) CONSOLE_PUT(*s);
     return;
   }
   const auto* p = reinterpret_cast<const uint8_t*>(utf8);
@@ -83,6 +83,12 @@ void CONSOLE_NUMBER(long n) {
   char tmp[24];
   int len = std::snprintf(tmp, sizeof tmp, "%ld", n);
   CONSOLE_RAW(tmp, len);
+}
+
+void CONSOLE_COUNT(long n, int noun) {
+  CONSOLE_NUMBER(n);
+  CONSOLE_PUT(' ');
+  CONSOLE_TEXT(COUNTED_NOUN(n, noun, CONSOLE_IN_UTF8));
 }
 
 void CONSOLE_NEWLINE() { CONSOLE_PUT('\n'); }

@@ -73,28 +73,28 @@ void JUMP_OUT() {
   PAV_CLOSE();
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("Статистика использования памяти: ");
-  CONSOLE_NUMBER(NAME_PTR);
-  CONSOLE_TEXT(" имён, ");
-  CONSOLE_NUMBER(XREF_PTR);
-  CONSOLE_TEXT(" перекрёстных ссылок, ");
+  CONSOLE_COUNT(NAME_PTR, NOUN_NAMES);
+  CONSOLE_TEXT(", ");
+  CONSOLE_COUNT(XREF_PTR, NOUN_XREFS);
+  CONSOLE_TEXT(", ");
   CONSOLE_NUMBER(BYTE_PTR[0]);
   CONSOLE_TEXT("+");
-  CONSOLE_NUMBER(BYTE_PTR[1]);
-  CONSOLE_TEXT(" байтов;");
+  CONSOLE_COUNT(BYTE_PTR[1], NOUN_BYTES);
+  CONSOLE_TEXT(";");
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("потребовалось для разбора ");
-  CONSOLE_NUMBER(MAX_SCR_PTR);
-  CONSOLE_TEXT(" кусочков, ");
-  CONSOLE_NUMBER(MAX_TXT_PTR);
-  CONSOLE_TEXT(" текстов, ");
-  CONSOLE_NUMBER(MAX_TOK_PTR);
-  CONSOLE_TEXT(" лексем, ");
-  CONSOLE_NUMBER(MAX_STACK_PTR);
-  CONSOLE_TEXT(" уровней;");
+  CONSOLE_COUNT(MAX_SCR_PTR, NOUN_SCRAPS);
+  CONSOLE_TEXT(", ");
+  CONSOLE_COUNT(MAX_TXT_PTR, NOUN_TEXTS);
+  CONSOLE_TEXT(", ");
+  CONSOLE_COUNT(MAX_TOK_PTR, NOUN_TOKENS);
+  CONSOLE_TEXT(", ");
+  CONSOLE_COUNT(MAX_STACK_PTR, NOUN_LEVELS);
+  CONSOLE_TEXT(";");
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("потребовалось для сортировки ");
-  CONSOLE_NUMBER(MAX_SORT_PTR);
-  CONSOLE_TEXT(" уровней.");
+  CONSOLE_COUNT(MAX_SORT_PTR, NOUN_LEVELS);
+  CONSOLE_TEXT(".");
   static const char* const VERDICT[4] = {
       "(Ошибок не найдено.)",
       "(Вы видели предупреждение выше?)",

@@ -96,8 +96,35 @@ void CONSOLE_TEXT(const char* utf8);   // a message written in the sources
 void CONSOLE_BYTE(ASCII_CODE c);       // a character of code page 866
 void CONSOLE_FILE_NAME(const FILE_NAME& name);
 void CONSOLE_NUMBER(long n);
+// A number, a blank and the noun it counts ("45 имён"), in the console's
+// wording (see below).
+void CONSOLE_COUNT(long n, int noun);
 void CONSOLE_NEWLINE();                // "end the current console line"
 void CONSOLE_FLUSH();
+
+// ---------------------------------------------------------------- wording
+// The classic code page 866 console says the classic texts byte for byte,
+// typos and "1 текстов" included; a UTF-8 console says them in correct
+// Russian: CONSOLE_TEXT looks every text up in the table of corrections, and
+// counted nouns agree with their numbers.
+enum {
+  NOUN_NAMES,
+  NOUN_XREFS,
+  NOUN_BYTES,
+  NOUN_SCRAPS,
+  NOUN_TEXTS,
+  NOUN_TOKENS,
+  NOUN_LEVELS,
+  NOUN_UNMATCHED_LINES,  // "... предыдущих строк не соответствуют ..."
+  NOUN_COUNT
+};
+// Which form of a noun a number takes: 1 имя, 2 имени, 5 имён.
+enum { PLURAL_ONE, PLURAL_FEW, PLURAL_MANY };
+int PLURAL_FORM(long n);
+// The words after the number n: the classic form, or the form that agrees.
+const char* COUNTED_NOUN(long n, int noun, bool corrected);
+// The corrected text of a classic one; the text itself when it has none.
+const char* CORRECTED_TEXT(const char* classic);
 
 // ---------------------------------------------------------------- document
 // The output document at the byte level; only the output buffer writes it.

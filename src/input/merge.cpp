@@ -110,8 +110,7 @@ void CHECK_CHANGE() {
         if (!PHASE_ONE) {
           CONSOLE_NEWLINE();
           CONSOLE_TEXT("! Хмм... ");
-          CONSOLE_NUMBER(n);
-          CONSOLE_TEXT(" предыдущих строк не соответствуют стокам QEV-файла");
+          CONSOLE_COUNT(n, NOUN_UNMATCHED_LINES);
           ERROR();
         }
       }

@@ -49,6 +49,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -835,11 +836,64 @@ bool all_ascii(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
+// The classic console (converted to UTF-8) as a UTF-8 console says it: the
+// typos of the classic texts corrected and every counted noun agreeing with
+// its number (1 имя, 2 имени, 5 имён; 11 to 14 always the last form).
+std::string corrected_console(std::string text) {
+    static const std::pair<const char*, const char*> kTexts[] = {
+        {". (файл имзенений ", ". (файл изменений "},
+        {"! Ни где не определён: <", "! Нигде не определён: <"},
+        {"! Ни где не используется: <", "! Нигде не используется: <"},
+        {"слишком длиная", "слишком длинная"},
+        {"! QEV файл закончился", "! QEV-файл закончился"},
+        {"! Имена разделов не совместимы", "! Имена разделов несовместимы"},
+        {"лексем/такстов/кусочков", "лексем/текстов/кусочков"},
+    };
+    for (const auto& [classic, corrected] : kTexts) {
+        for (size_t at = text.find(classic); at != std::string::npos; at = text.find(classic, at))
+            text.replace(at, std::strlen(classic), corrected), at += std::strlen(corrected);
+    }
+    struct Noun {
+        const char* classic;
+        const char* forms[3];  // for 1, for 2 to 4, for the rest
+    };
+    static const Noun kNouns[] = {
+        {"имён", {"имя", "имени", "имён"}},
+        {"перекрёстных ссылок", {"перекрёстная ссылка", "перекрёстные ссылки", "перекрёстных ссылок"}},
+        {"байтов", {"байт", "байта", "байтов"}},
+        {"кусочков", {"кусочек", "кусочка", "кусочков"}},
+        {"текстов", {"текст", "текста", "текстов"}},
+        {"лексем", {"лексема", "лексемы", "лексем"}},
+        {"уровней", {"уровень", "уровня", "уровней"}},
+        {"предыдущих строк не соответствуют стокам QEV-файла",
+         {"предыдущая строка не соответствует строкам QEV-файла",
+          "предыдущие строки не соответствуют строкам QEV-файла",
+          "предыдущих строк не соответствуют строкам QEV-файла"}},
+    };
+    for (const Noun& noun : kNouns) {
+        const std::regex counted(std::string("([0-9]+) ") + noun.classic + "([,;.]|$)");
+        std::string out;
+        auto from = text.cbegin();
+        for (std::sregex_iterator it(text.begin(), text.end(), counted), end; it != end; ++it) {
+            const std::smatch& m = *it;
+            const long n = std::stol(m[1].str());
+            const int form = n % 10 == 1 && n % 100 != 11                                   ? 0
+                             : n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14) ? 1
+                                                                                              : 2;
+            out.append(from, m[0].first).append(m[1].str() + " " + noun.forms[form] + m[2].str());
+            from = m[0].second;
+        }
+        text = out.append(from, text.cend());
+    }
+    return text;
+}
+
 class Twin : public E2E {};
 
 // Every classic case again with its inputs in UTF-8 under a UTF-8 locale:
 // the same exit status, and the console and every file the run writes are
-// those of the classic run converted to UTF-8.
+// those of the classic run converted to UTF-8, the console in the corrected
+// wording of a UTF-8 console.
 TEST_P(Twin, Run) {
     const Case& c = GetParam();
     std::string problem;
@@ -874,7 +928,7 @@ TEST_P(Twin, Run) {
     EXPECT_TRUE(r8.err.empty()) << "rivizi wrote to standard error:\n" << clip(r8.err);
     EXPECT_TRUE(r8.exited && r866.exited && r8.status == r866.status)
         << "classic run " << describe_end(r866, timeout) << ", UTF-8 run " << describe_end(r8, timeout);
-    const std::string console_diff = compare_bytes("console output (UTF-8 run)", cp866_to_utf8(r866.out), r8.out);
+    const std::string console_diff = compare_bytes("console output (UTF-8 run)", corrected_console(cp866_to_utf8(r866.out)), r8.out);
     EXPECT_TRUE(console_diff.empty()) << console_diff;
 
     const Snapshot after866 = snapshot(classic.work);

@@ -11,7 +11,8 @@ letter and
     the tails of "Файл ... не существует", the reasons of a failed write),
     or
   - stands in a table of such texts: a braced list of literals in a
-    declaration whose name ends in REASON or REASONS.
+    declaration whose name ends in REASON or REASONS, or in _TEXTS or
+    _FORMS (the console's corrected texts and the forms of its nouns).
 Leading and trailing blanks do not count, and in the guide runs of blanks
 are one blank and "\\|" (a bar inside a Markdown table) is "|".
 
@@ -111,7 +112,7 @@ def messages_of(text):
                 calls.pop()
             elif value == "{":
                 depth += 1
-                if table is None and last_id and re.search(r"REASONS?$", last_id):
+                if table is None and last_id and re.search(r"(REASONS?|_TEXTS|_FORMS)$", last_id):
                     table = depth
             elif value == "}":
                 if table == depth:
