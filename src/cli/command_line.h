@@ -24,6 +24,11 @@ CommandLine parse_command_line(int argc, const char* const* argv);
 
 // The usage text and the version line, in UTF-8.
 const char* help_text();
+// The last line of the usage text: where the user guide is. The installed
+// guide's path where the program runs from an installation (PREFIX/bin
+// beside PREFIX/share/doc/rivizi, or the Windows folder beside doc/),
+// else its place in the sources.
+std::string guide_hint();
 const char* version_line();
 
 // The status of a command line that cannot be understood.

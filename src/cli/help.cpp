@@ -1,6 +1,10 @@
 // What "rivizi --help" and "rivizi --version" print.
 #include "cli/command_line.h"
 
+#include <string>
+
+#include "platform/platform.h"
+
 namespace cli {
 
 const char* version_line() { return "Это RIVIZI, версия 0.9 (русская локализация SKORA, версия 4.4)"; }
@@ -17,6 +21,8 @@ const char* help_text() {
              имя nul (в любом регистре) означает: без файла изменений
   pav-файл   документ; по умолчанию имя файла изменений (или исходного
              текста) с окончанием .pav
+Если файла с добавленным окончанием нет, а файл с именем, как оно
+набрано, есть, читается он: rivizi prog.web fix.ch пишет fix.pav.
 Имя, которого нет в командной строке, программа спрашивает; пустой ответ
 на вопрос об исходном тексте завершает работу.
 
@@ -45,8 +51,20 @@ LC_CTYPE, LANG), иначе в кодовой странице 866. Докуме
   13  не удаётся вывести на консоль (документ записан)
   64  неверная командная строка
 
-Подробнее: man rivizi и руководство пользователя guide.ru.md.
 )";
+}
+
+std::string guide_hint() {
+  const std::string folder = platform::program_folder();
+  if (!folder.empty()) {
+    const std::size_t up = folder.find_last_of("/\\");
+    const std::string prefix = up == std::string::npos ? std::string(".") : folder.substr(0, up);
+    for (const std::string& guide : {prefix + "/share/doc/rivizi/guide.ru.md", folder + "/doc/guide.ru.md"}) {
+      if (platform::is_regular_file(guide.c_str()))
+        return "Подробнее: man rivizi и руководство пользователя " + guide + "\n";
+    }
+  }
+  return "Подробнее: man rivizi и руководство пользователя doc/guide.ru.md в исходных текстах RIVIZI.\n";
 }
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include "names/names.h"
 #include "phases/phases.h"
 #include "platform/output_file.h"
+#include "platform/platform.h"
 #include "translate/translate.h"
 
 int HISTORY = HIST_CLEAN;
@@ -112,6 +113,31 @@ void JUMP_OUT() {
 void FILE_FAILURE(const FILE_NAME& name) {
   CONSOLE_TEXT("! Не удаётся открыть файл ");
   CONSOLE_FILE_NAME(name);
+  CONSOLE_NEWLINE();
+  CLOSE_INPUT_FILES();
+  PAV_ABANDON();
+  END_RUN(HIST_IO_FAILURE);
+}
+
+void READ_FAILURE(const FILE_NAME& name, int problem) {
+  // The reasons a user can act on, in words; the system's own text else.
+  static const struct {
+    int problem;
+    const char* words;
+  } READ_REASONS[] = {
+      {EACCES, "нет прав на чтение"},
+      {EPERM, "нет прав на чтение"},
+      {EISDIR, "это папка"},
+      {platform::kNotRegularFile, "это не обычный файл"},
+  };
+  const char* reason = nullptr;
+  for (const auto& r : READ_REASONS)
+    if (r.problem == problem) reason = r.words;
+  CONSOLE_TEXT("! Не удаётся открыть файл ");
+  CONSOLE_FILE_NAME(name);
+  CONSOLE_TEXT(" (");
+  CONSOLE_TEXT(reason != nullptr ? reason : std::strerror(problem));
+  CONSOLE_TEXT(")");
   CONSOLE_NEWLINE();
   CLOSE_INPUT_FILES();
   PAV_ABANDON();

@@ -1,5 +1,6 @@
 // Start-up: the file dialogue with its extension rules and existence tests,
 // the creation of the document, and the initial state of every table.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -64,10 +65,33 @@ bool HAS_EXTENSION(const FILE_NAME& n, const char* letters) {
          LOWER(e[3]) == letters[2];
 }
 
-// A file exists when it is a regular file that can be opened for reading.
-bool FILE_EXISTS(const FILE_NAME& n) {
-  if (n.LEN == 0 || std::strlen(n.TEXT) != static_cast<size_t>(n.LEN)) return false;
-  return platform::is_readable_file(n.TEXT);
+// Why an input file cannot be read (0: it can), as
+// platform::input_file_problem says; a name with a NUL in it names no file.
+int INPUT_PROBLEM(const FILE_NAME& n) {
+  if (n.LEN == 0 || std::strlen(n.TEXT) != static_cast<size_t>(n.LEN)) return ENOENT;
+  return platform::input_file_problem(n.TEXT);
+}
+
+// The extension rule made `ruled` of the name as typed. When no file has
+// the ruled name but the name as typed is a file, the name as typed is
+// taken (prog.web, fix.ch): true then.
+bool TAKE_NAME_AS_TYPED(FILE_NAME& ruled, const FILE_NAME& typed) {
+  if (ruled.LEN == typed.LEN || INPUT_PROBLEM(ruled) != ENOENT) return false;
+  if (std::strlen(typed.TEXT) != static_cast<size_t>(typed.LEN) || !platform::is_regular_file(typed.TEXT))
+    return false;
+  ruled = typed;
+  return true;
+}
+
+// The length of a name without its last extension: the last "." of its
+// last part and what follows (a part that begins with "." keeps it).
+int WITHOUT_LAST_EXTENSION(const FILE_NAME& n) {
+  for (int k = n.LEN - 1; k > 0; --k) {
+    const char c = n.TEXT[k - 1];
+    if (c == '/' || c == '\\' || c == ':') break;
+    if (n.TEXT[k] == '.') return k;
+  }
+  return n.LEN;
 }
 
 // "Файл <name> не существует" and the rest of the message.
@@ -155,12 +179,16 @@ void INITIALIZE(int argc, const char* const* argv) {
     HISTORY = HIST_NO_NAME;
     JUMP_OUT();
   }
+  const FILE_NAME qev_typed = TQEV_FILE;
   if (!HAS_EXTENSION(TQEV_FILE, "qev")) APPEND_NAME(TQEV_FILE, ".qev");
-  if (!FILE_EXISTS(TQEV_FILE)) {
+  const bool qev_as_typed = TAKE_NAME_AS_TYPED(TQEV_FILE, qev_typed);
+  if (const int problem = INPUT_PROBLEM(TQEV_FILE); problem == ENOENT) {
     PRINT_BANNER();
     PRINT_MISSING(TQEV_FILE, " не существует");
     HISTORY = HIST_NO_FILE;
     JUMP_OUT();
+  } else if (problem != 0) {
+    READ_FAILURE(TQEV_FILE, problem);
   }
 
   // Change file.
@@ -173,6 +201,7 @@ void INITIALIZE(int argc, const char* const* argv) {
   } else {
     SET_NAME(TCHANGE_FILE, argv[1], static_cast<int>(std::strlen(argv[1])));
   }
+  const FILE_NAME change_typed = TCHANGE_FILE;
   if (TCHANGE_FILE.LEN > 0) {
     FCHANGE_FILE = true;
     if (TCHANGE_FILE.LEN == 3) {
@@ -185,11 +214,14 @@ void INITIALIZE(int argc, const char* const* argv) {
       APPEND_NAME(TCHANGE_FILE, ".chg");
     }
   }
-  if (FCHANGE_FILE && !FILE_EXISTS(TCHANGE_FILE)) {
+  const bool change_as_typed = FCHANGE_FILE && TAKE_NAME_AS_TYPED(TCHANGE_FILE, change_typed);
+  if (const int problem = FCHANGE_FILE ? INPUT_PROBLEM(TCHANGE_FILE) : 0; problem == ENOENT) {
     PRINT_MISSING(TCHANGE_FILE, " не существует. Обработаю QEV без него.");
     FCHANGE_FILE = false;
     CLEAR_NAME(TCHANGE_FILE);
     HISTORY = HIST_ERROR;
+  } else if (problem != 0) {
+    READ_FAILURE(TCHANGE_FILE, problem);
   }
 
   // The document is in the source's encoding; a source of nothing but
@@ -203,8 +235,11 @@ void INITIALIZE(int argc, const char* const* argv) {
   if (argc >= 3) {
     SET_NAME(TPAV_FILE, argv[2], static_cast<int>(std::strlen(argv[2])));
   } else {
+    // The input's name without its extension: the four characters the
+    // rule appended or found, or the last extension of a name as typed.
     const FILE_NAME& from = FCHANGE_FILE ? TCHANGE_FILE : TQEV_FILE;
-    int keep = from.LEN == 3 ? 3 : from.LEN - 4;
+    const bool as_typed = FCHANGE_FILE ? change_as_typed : qev_as_typed;
+    int keep = as_typed ? WITHOUT_LAST_EXTENSION(from) : from.LEN == 3 ? 3 : from.LEN - 4;
     SET_NAME(TPAV_FILE, from.TEXT, keep);
   }
   if (!HAS_EXTENSION(TPAV_FILE, "pav")) APPEND_NAME(TPAV_FILE, ".pav");

@@ -145,6 +145,10 @@ void REPORT_ERROR(const char* message);
 [[noreturn]] void JUMP_OUT();
 // A file that cannot be opened or created: message, status 12, no statistics.
 [[noreturn]] void FILE_FAILURE(const FILE_NAME& name);
+// An input file that exists but cannot be read (problem as
+// platform::input_file_problem gives it): message with the reason, status
+// 12, no statistics.
+[[noreturn]] void READ_FAILURE(const FILE_NAME& name, int problem);
 // The document could not be written (error is the system's errno): message
 // with the reason, status 12, no statistics.
 [[noreturn]] void WRITE_FAILURE(const FILE_NAME& name, int error);

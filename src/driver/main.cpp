@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   switch (line.action) {
     case cli::Action::help:
       CONSOLE_TEXT(cli::help_text());
+      CONSOLE_TEXT(cli::guide_hint().c_str());
       CONSOLE_FLUSH();
       return 0;
     case cli::Action::version:

@@ -75,6 +75,18 @@ bool is_regular_file(const char* name);
 // True when the name is a regular file that can be opened for reading.
 bool is_readable_file(const char* name);
 
+// The folder of the running program's file (no trailing separator); empty
+// when the system does not say.
+std::string program_folder();
+
+// Why a name cannot be read as an input file: 0 when it is a regular file
+// that opens for reading; ENOENT when no file has the name (a link that
+// leads nowhere included); EISDIR for a folder; kNotRegularFile for any
+// other kind of file (a device, a named pipe); else the errno of the
+// failure (EACCES when the user may not read it ...).
+constexpr int kNotRegularFile = -1;
+int input_file_problem(const char* name);
+
 // True when both names exist and are the same file (hard links and other
 // spellings of one name included).
 bool same_file(const char* a, const char* b);

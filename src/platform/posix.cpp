@@ -119,6 +119,26 @@ bool is_readable_file(const char* name) {
   return true;
 }
 
+std::string program_folder() {
+  std::vector<char> path(PATH_MAX + 1);
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return std::string();
+  std::string name(path.data(), static_cast<std::size_t>(n));
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+int input_file_problem(const char* name) {
+  struct stat st;
+  if (stat(name, &st) != 0) return errno == ENOTDIR ? ENOENT : errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return kNotRegularFile;
+  const int fd = open_for_reading(name);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
 bool same_file(const char* a, const char* b) {
   struct stat sa, sb;
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;

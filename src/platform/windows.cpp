@@ -133,6 +133,26 @@ bool is_readable_file(const char* name) {
   return true;
 }
 
+std::string program_folder() {
+  std::vector<char> path(MAX_PATH + 1);
+  const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) return std::string();
+  std::string name(path.data(), n);
+  const std::size_t slash = name.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+int input_file_problem(const char* name) {
+  const DWORD a = attributes(name);
+  if (a == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+  if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  if (!is_regular_file(name)) return kNotRegularFile;
+  const int fd = open_for_reading(name);
+  if (fd < 0) return errno != 0 && errno != ENOENT ? errno : EACCES;
+  _close(fd);
+  return 0;
+}
+
 bool same_file(const char* a, const char* b) {
   HANDLE ha = open_for_query(a);
   if (ha == INVALID_HANDLE_VALUE) return false;

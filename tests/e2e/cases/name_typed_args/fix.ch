@@ -1,0 +1,6 @@
+Changing module 2.
+@x
+old text.
+@y
+new text@^changed@>.
+@z
