@@ -1,9 +1,10 @@
 # Build, run and test RIVIZI.
 #
-#   make run    build (Release) and weave the bundled example, console shown in UTF-8;
-#               also writes its web page build/demo.html
+#   make run    build the two programs alone (Release, no tests, no GoogleTest) in
+#               build-run/ and weave the bundled example, console shown in UTF-8;
+#               also writes its web page build-run/demo.html
 #   make test   build normally and with sanitizers, run every test in both
-#   make clean  remove both build folders
+#   make clean  remove the build folders
 #
 # The machines have two cores, so builds and test runs use two jobs.
 
@@ -39,19 +40,28 @@ build-asan:
 	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRIVIZI_SANITIZE=ON
 	$(CMAKE) --build build-asan -j$(JOBS)
 
-run: build
+# make run builds nothing but the programs, in a folder of its own, so that
+# a first look needs neither GoogleTest nor the minutes the tests take.
+RUN_BUILD := build-run
+
+run:
 	@test -f examples/demo.qev || { echo "examples/demo.qev is missing"; exit 1; }
-	@echo "== LC_ALL=C.UTF-8 ./build/rivizi examples/demo.qev examples/demo.chg build/demo.pav"
+	$(CMAKE) -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release -DRIVIZI_BUILD_TESTS=OFF >/dev/null
+	$(CMAKE) --build $(RUN_BUILD) -j$(JOBS) --target rivizi rivizi-html
+	@echo "== the programs are $(CURDIR)/$(RUN_BUILD)/rivizi and $(CURDIR)/$(RUN_BUILD)/rivizi-html"
+	@echo "== LC_ALL=C.UTF-8 ./$(RUN_BUILD)/rivizi examples/demo.qev examples/demo.chg $(RUN_BUILD)/demo.pav"
 	@set +e; \
-	LC_ALL=C.UTF-8 ./build/rivizi examples/demo.qev examples/demo.chg build/demo.pav </dev/null; \
+	LC_ALL=C.UTF-8 ./$(RUN_BUILD)/rivizi examples/demo.qev examples/demo.chg $(RUN_BUILD)/demo.pav </dev/null; \
 	status=$$?; set -e; \
 	echo "== exit status $$status"; \
-	if [ -f build/demo.pav ]; then \
-	  echo "== the document is build/demo.pav ($$(wc -l <build/demo.pav) lines, code page 866 like its source); its first 40 lines:"; \
-	  head -n 40 build/demo.pav | iconv -f cp866 -t utf-8; \
-	  ./build/rivizi-html build/demo.pav build/demo.html >/dev/null && \
-	    echo "== the page is $$(pwd)/build/demo.html (open it in a browser)"; \
+	if [ -f $(RUN_BUILD)/demo.pav ]; then \
+	  echo "== the document is $(CURDIR)/$(RUN_BUILD)/demo.pav ($$(wc -l <$(RUN_BUILD)/demo.pav) lines, code page 866 like its source); its first 40 lines:"; \
+	  head -n 40 $(RUN_BUILD)/demo.pav | iconv -f cp866 -t utf-8; \
+	  ./$(RUN_BUILD)/rivizi-html $(RUN_BUILD)/demo.pav $(RUN_BUILD)/demo.html >/dev/null && \
+	    echo "== the page is $(CURDIR)/$(RUN_BUILD)/demo.html (open it in a browser)"; \
 	fi; \
+	echo "== the example's sources: $(CURDIR)/examples/; the guide: $(CURDIR)/doc/guide.ru.md; man ./man/ru/rivizi.1"; \
+	echo "== make test builds and runs the tests, make install installs (PREFIX=$(PREFIX)), make package makes the .deb"; \
 	test "$$status" -le 1
 
 test: tools build build-asan
@@ -67,26 +77,29 @@ test: tools build build-asan
 	if [ $$rc -ne 0 ]; then echo "== make test: FAILED (see above)"; else echo "== make test: both builds passed"; fi; \
 	exit $$rc
 
-# Tools some tests need (Chromium, groff, dpkg-dev, wine, mingw-w64), installed
+# Tools some tests need (Chromium, groff, dpkg-dev, lintian, wine, mingw-w64), installed
 # when this machine allows it; tests without their tool report SKIPPED.
 tools:
 	@tests/support/ensure-tools.sh
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan $(RUN_BUILD) $(PACKAGE_BUILD)
 
 # Install the Release build (PREFIX, default /usr/local; DESTDIR is honoured)
-# and build the Debian package build/rivizi_0.9_<arch>.deb with CPack.
+# and build the Debian package build-package/rivizi_0.9_<arch>.deb: the
+# programs alone, built for /usr with the hardening flags of dpkg-buildflags
+# in a folder of their own (cmake/package.sh), packed by CPack.
 PREFIX ?= /usr/local
+PACKAGE_BUILD := build-package
 
 .PHONY: install package
 
 install: build
 	$(CMAKE) --install build --prefix $(PREFIX)
 
-package: build
-	cd build && cpack -G DEB
-	@ls -l build/*.deb
+package:
+	cmake/package.sh $(PACKAGE_BUILD)
+	@ls -l $(PACKAGE_BUILD)/*.deb
 
 # Windows: rivizi.exe and rivizi-html.exe cross-built (Release, statically
 # linked) with Debian's mingw-w64 compiler into build-windows/, and the zip

@@ -5,14 +5,22 @@
 #
 # What a user gets, and all that RIVIZI needs at run time:
 #   bin/rivizi, bin/rivizi-html
-#   share/man/man1/rivizi.1, rivizi-html.1         English manual pages
-#   share/man/ru/man1/rivizi.1, rivizi-html.1      Russian manual pages (UTF-8)
+#   share/man/man1/rivizi.1.gz, rivizi-html.1.gz  English manual pages
+#   share/man/ru/man1/rivizi.1.gz, ...             Russian manual pages (UTF-8)
 #   share/doc/rivizi/README.md, guide.ru.md        README and the Russian guide
+#   share/doc/rivizi/copyright, changelog.gz       as Debian wants them
 #   share/doc/rivizi/examples/demo.qev, demo.chg   the example
-# tests/install/ checks this list file by file, in the install tree and in
-# the package.
+# and in the package (RIVIZI_DEBIAN_PACKAGE, made by cmake/package.sh)
+#   share/lintian/overrides/rivizi                 why the example is in 866
+# The guide, the README and the manual pages name the documentation folder
+# as installed (cmake/install_docs.cmake). tests/install/ checks this list
+# file by file, in the install tree and in the package.
 
 include(GNUInstallDirs)
+
+# The package build (cmake/package.sh): the overrides file for lintian and
+# binaries without their .comment sections.
+option(RIVIZI_DEBIAN_PACKAGE "Build for the Debian package (make package)" OFF)
 
 # Installing and packaging take what the build made (make install and make
 # package build first); they never start a build themselves, so the package
@@ -34,14 +42,36 @@ if(TARGET rivizi-html)
   install(TARGETS rivizi-html RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND RIVIZI_MAN_PAGES rivizi-html.1)
 endif()
-foreach(page IN LISTS RIVIZI_MAN_PAGES)
-  install(FILES ${RIVIZI_SOURCE_ROOT}/man/${page} DESTINATION ${RIVIZI_INSTALL_MANDIR_EN})
-  install(FILES ${RIVIZI_SOURCE_ROOT}/man/ru/${page} DESTINATION ${RIVIZI_INSTALL_MANDIR_RU})
-endforeach()
+if(RIVIZI_DEBIAN_PACKAGE AND NOT WIN32)
+  # What Debian's own packaging strips besides the symbols: the compilers'
+  # notes in .comment and .note.
+  set(RIVIZI_PROGRAMS rivizi)
+  if(TARGET rivizi-html)
+    list(APPEND RIVIZI_PROGRAMS rivizi-html)
+  endif()
+  install(CODE "
+    foreach(program ${RIVIZI_PROGRAMS})
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"objcopy \${program} failed\")
+      endif()
+    endforeach()")
+endif()
 
-# Documentation and the example.
-install(FILES ${RIVIZI_SOURCE_ROOT}/README.md ${RIVIZI_SOURCE_ROOT}/doc/guide.ru.md
-        DESTINATION ${RIVIZI_INSTALL_DOCDIR})
+# The manual pages, the README, the guide, the copyright and the changelog,
+# made at install time for the prefix in use (cmake/install_docs.cmake).
+find_program(RIVIZI_GZIP gzip REQUIRED)
+install(CODE "
+  set(RIVIZI_SOURCE_ROOT \"${RIVIZI_SOURCE_ROOT}\")
+  set(RIVIZI_STAGE \"${CMAKE_BINARY_DIR}/install-stage\")
+  set(RIVIZI_GZIP \"${RIVIZI_GZIP}\")
+  set(RIVIZI_MAN_PAGES \"${RIVIZI_MAN_PAGES}\")
+  set(RIVIZI_DEBIAN_PACKAGE ${RIVIZI_DEBIAN_PACKAGE})
+  include(\"${RIVIZI_SOURCE_ROOT}/cmake/install_docs.cmake\")")
+
+# The example.
 install(FILES ${RIVIZI_SOURCE_ROOT}/examples/demo.qev ${RIVIZI_SOURCE_ROOT}/examples/demo.chg
         DESTINATION ${RIVIZI_INSTALL_DOCDIR}/examples)
 
@@ -60,6 +90,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "typesets annotated Pascal programs (QEV) as PaV documents")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Installed with DESTDIR into the staging folder, so that the install step
+# sees the package's own prefix (/usr) and the documents name it.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX ${CPACK_PACKAGING_INSTALL_PREFIX})
 
 set(CPACK_DEBIAN_PACKAGE_NAME rivizi)
 set(CPACK_DEBIAN_PACKAGE_VERSION 0.9)

@@ -3,6 +3,7 @@
 // the missing-file messages, and the first characters of the document.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -104,6 +105,41 @@ TEST_F(DialogueTest, ExtensionRulesForNamesFromTheCommandLine) {
     PAV_CLOSE();
     EXPECT_EQ(access(c.document.c_str(), F_OK), 0) << "document not created";
   }
+}
+
+// When no file has the rule's name but the name as typed is a file, that
+// file is read, and the document's default name is the name without its
+// last extension; where the rule's name exists, it wins.
+TEST_F(DialogueTest, NamesAsTypedWhenTheRulesNameIsNoFile) {
+  ASSERT_EQ(mkdir(dir_.file("d.x").c_str(), 0777), 0);
+  const std::vector<NameCase> cases = {
+      {"source as typed", {"prog.web", "nul"}, {"prog.web"}, "prog.web", "", "prog.pav"},
+      {"source and change file as typed", {"p2.web", "fix.ch"}, {"p2.web", "fix.ch"}, "p2.web", "fix.ch", "fix.pav"},
+      {"change file as typed, source by the rule", {"p3", "fix3.ch"}, {"p3.qev", "fix3.ch"}, "p3.qev", "fix3.ch", "fix3.pav"},
+      {"the rule's name wins where it exists", {"p4.web", "nul"}, {"p4.web", "p4.web.qev"}, "p4.web.qev", "", "p4.web.pav"},
+      {"a name without extension", {"notes", "nul"}, {"notes"}, "notes", "", "notes.pav"},
+      {"only the last extension goes", {"p5.tar.web", "nul"}, {"p5.tar.web"}, "p5.tar.web", "", "p5.tar.pav"},
+      {"a dot in a folder's name is no extension", {"d.x/src", "nul"}, {"d.x/src"}, "d.x/src", "", "d.x/src.pav"},
+      {"a name beginning with a dot keeps it", {".hidden", "nul"}, {".hidden"}, ".hidden", "", ".hidden.pav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unit_helpers::reset_program_state();
+    create(c.files);
+    EXPECT_EQ(start(c.args), "") << "no prompt and no message expected";
+    EXPECT_EQ(name_of(TQEV_FILE), c.source);
+    EXPECT_EQ(name_of(TCHANGE_FILE), c.change);
+    EXPECT_EQ(name_of(TPAV_FILE), c.document);
+    EXPECT_EQ(HISTORY, HIST_CLEAN);
+    PAV_ABANDON();
+  }
+  // A folder with the name as typed is not taken: the rule's name is
+  // reported missing.
+  ASSERT_EQ(mkdir(dir_.file("src.d").c_str(), 0777), 0);
+  EXPECT_EQ(console_of_exit([] {
+              const char* args[] = {"src.d", "nul"};
+              INITIALIZE(2, args);
+            }, HIST_NO_FILE).find(cp866("Файл src.d.qev не существует")) != std::string::npos, true);
 }
 
 // The document is created with its first 13 characters; the "c" waits in

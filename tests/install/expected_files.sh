@@ -1,30 +1,55 @@
-# Sourced by the install checks. expected_files HAVE_HTML prints, sorted, the
-# files an installation holds, relative to the prefix.
+# Sourced by the install checks. expected_files HAVE_HTML [package] prints,
+# sorted, the files an installation holds, relative to the prefix; with
+# "package", those of the Debian package as cmake/package.sh makes it (with
+# the overrides file for lintian).
 expected_files() {
   {
     echo bin/rivizi
-    echo share/man/man1/rivizi.1
-    echo share/man/ru/man1/rivizi.1
+    echo share/man/man1/rivizi.1.gz
+    echo share/man/ru/man1/rivizi.1.gz
     echo share/doc/rivizi/README.md
     echo share/doc/rivizi/guide.ru.md
+    echo share/doc/rivizi/copyright
+    echo share/doc/rivizi/changelog.gz
     echo share/doc/rivizi/examples/demo.qev
     echo share/doc/rivizi/examples/demo.chg
     if [ "$1" = 1 ]; then
       echo bin/rivizi-html
-      echo share/man/man1/rivizi-html.1
-      echo share/man/ru/man1/rivizi-html.1
+      echo share/man/man1/rivizi-html.1.gz
+      echo share/man/ru/man1/rivizi-html.1.gz
+    fi
+    if [ "${2:-}" = package ]; then
+      echo share/lintian/overrides/rivizi
     fi
   } | LC_ALL=C sort
 }
 
-# The source file each installed data file is a copy of (binaries: none).
+# The source file each installed data file is made from (binaries: none).
 source_of() {
   case "$1" in
-    share/man/man1/*)        echo "man/${1#share/man/man1/}" ;;
-    share/man/ru/man1/*)     echo "man/ru/${1#share/man/ru/man1/}" ;;
+    share/man/man1/*)        f=${1#share/man/man1/}; echo "man/${f%.gz}" ;;
+    share/man/ru/man1/*)     f=${1#share/man/ru/man1/}; echo "man/ru/${f%.gz}" ;;
     share/doc/rivizi/examples/*) echo "examples/${1#share/doc/rivizi/examples/}" ;;
     share/doc/rivizi/README.md)  echo README.md ;;
     share/doc/rivizi/guide.ru.md) echo doc/guide.ru.md ;;
+    share/doc/rivizi/copyright) echo cmake/debian/copyright ;;
+    share/doc/rivizi/changelog.gz) echo cmake/debian/changelog ;;
+    share/lintian/overrides/rivizi) echo cmake/debian/lintian-overrides ;;
+  esac
+}
+
+# The bytes an installed data file must have: its source's, with the
+# documentation folder named for the prefix (make install's default in the
+# sources) and, for a .gz file, compressed (compared uncompressed).
+# installed_as SOURCE_DIR SOURCE PREFIX
+installed_as() {
+  sed "s|/usr/local/share/doc/rivizi|$3/share/doc/rivizi|g" "$1/$2"
+}
+# The content of an installed file, uncompressed when it is a .gz.
+content_of() {
+  case "$1" in
+    *.gz) gzip -dc "$1" ;;
+    *) cat "$1" ;;
   esac
 }
 

@@ -32,13 +32,20 @@ if ! diff -u "$tmp/expected" "$tmp/installed" >"$tmp/diff"; then
   fail=1
 fi
 
-# Data files are copies of their sources; programs are executable.
+# Data files are their sources (the documentation folder named for the
+# prefix, manual pages and the changelog compressed); programs are
+# executable.
 while read -r f; do
   [ -e "$prefix/$f" ] || continue
   case "$f" in
     bin/*) [ -x "$prefix/$f" ] || bad "$f is not executable" ;;
     *) s=$(source_of "$f")
-       cmp -s "$src/$s" "$prefix/$f" || bad "$f is not a copy of $s"
+       cmp -s <(installed_as "$src" "$s" "$prefix") <(content_of "$prefix/$f") ||
+         bad "$f is not $s with the documentation folder $prefix/share/doc/rivizi"
+       case "$f" in
+         *.gz) [ "$(gzip -dc "$prefix/$f" | gzip -9n | cmp - "$prefix/$f" && echo same)" = same ] ||
+                 bad "$f is not compressed with gzip -9n" ;;
+       esac
        [ -x "$prefix/$f" ] && bad "$f is executable" ;;
   esac
 done <"$tmp/expected"
@@ -67,6 +74,13 @@ if [ -x "$prefix/bin/rivizi" ]; then
     [ "$status" -eq 0 ] || { bad "installed rivizi-html: exit status $status"; cat "$tmp/html.out"; }
     [ -s "$work/demo.html" ] || bad "installed rivizi-html wrote no page demo.html"
   fi
+fi
+
+# --help names the installed guide where it is.
+if [ -x "$prefix/bin/rivizi" ]; then
+  help_end=$(cd "$work" && LC_ALL=C.UTF-8 "$prefix/bin/rivizi" --help </dev/null | tail -n 1)
+  [ "$help_end" = "Подробнее: man rivizi и руководство пользователя $prefix/share/doc/rivizi/guide.ru.md" ] ||
+    bad "installed rivizi --help ends with: $help_end"
 fi
 
 # The runs wrote nothing into the installed tree.

@@ -49,6 +49,13 @@ lint_all() {  # package, command and its options (the page is added last)
 lint_all groff groff -k -Tutf8 -man -ww -z
 lint_all mandoc mandoc -Tlint
 
+# Each page says first that it is UTF-8, so that man and preconv read it as
+# UTF-8 whatever the locale (under the C locale they would otherwise take
+# the Russian for Latin-1).
+for p in "${pages[@]}"; do
+  [ "$(head -n 1 "$p")" = '.\" -*- coding: UTF-8 -*-' ] || { echo "FAIL: $p has no encoding line first"; fail=1; }
+done
+
 [ $fail -eq 0 ] || exit 1
 if [ ${#missing[@]} -gt 0 ]; then
   echo "SKIPPED: ${missing[*]} missing: the manual pages were not fully checked"
