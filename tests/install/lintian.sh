@@ -6,9 +6,12 @@
 # (its one override, the example's change file in code page 866, explained
 # in the package). Without lintian, dpkg-buildflags or cpack: SKIPPED.
 #
-#   lintian.sh SOURCE_DIR HAVE_HTML
+# The package is built in BUILD_DIR/package-check, kept between runs so that
+# a second run only rebuilds what changed.
+#
+#   lintian.sh BUILD_DIR SOURCE_DIR HAVE_HTML
 set -uo pipefail
-src=$1 have_html=$2
+build=$1 src=$2 have_html=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/expected_files.sh"
 
@@ -26,12 +29,14 @@ trap 'rm -rf "$tmp"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
-if ! nice -n 10 "$src/cmake/package.sh" "$tmp/build" >"$tmp/build.log" 2>&1; then
+pkg=$build/package-check
+rm -f "$pkg"/*.deb
+if ! nice -n 10 "$src/cmake/package.sh" "$pkg" >"$tmp/build.log" 2>&1; then
   tail -n 40 "$tmp/build.log"
-  echo "FAIL: cmake/package.sh"
+  echo "FAIL: cmake/package.sh $pkg"
   exit 1
 fi
-debs=("$tmp"/build/*.deb)
+debs=("$pkg"/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: make package made ${#debs[@]} packages"; exit 1; }
 deb=${debs[0]}
 
