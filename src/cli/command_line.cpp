@@ -81,7 +81,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         encoding::Encoding e;
         if (!encoding::parse_encoding_name(value, e))
           return usage_error("! Неизвестная кодировка: " + std::string(value) +
-                             " (можно 866 или utf-8)");
+                             " (можно 866, utf-8, cp1251 или koi8-r)");
         c.change_encoding_forced = true;
         c.change_encoding = e;
         if (option->option == Option::encoding) {

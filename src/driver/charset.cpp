@@ -1,5 +1,7 @@
 // Character tables between the files and the program, and the conversion of
 // file names between the console's code page 866 and the file system's 1251.
+#include <cstdio>
+
 #include "driver/driver.h"
 
 ASCII_CODE XORD[256];
@@ -15,6 +17,15 @@ void INIT_CHARACTER_TABLES() {
   for (int i = 0; i < 256; ++i) XORD[i] = ' ';
   for (int i = 1; i < 256; ++i) XORD[XCHR[i]] = static_cast<ASCII_CODE>(i);
   XORD[static_cast<int>(' ')] = ' ';
+}
+
+std::string CHARACTER_TEXT(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  if (!CONSOLE_IN_UTF8 || c < 0x20 || (c >= 0x7F && c < 0xA0)) return code;
+  char bytes[4];
+  const int n = encoding::encode_utf8(c, bytes);
+  return "«" + std::string(bytes, static_cast<size_t>(n)) + "» " + code;
 }
 
 void TRANSWIN(FILE_NAME& T) {

@@ -68,6 +68,19 @@ void CONSOLE_BYTE(ASCII_CODE c) {
   CONSOLE_RAW(form.bytes, form.length);
 }
 
+void CONSOLE_BUFFER_CHAR(ASCII_CODE c) {
+  if (c == 9) {
+    CONSOLE_PUT(' ');
+  } else if (!IS_TYPOGRAPHY(c)) {
+    CONSOLE_BYTE(XCHR[c]);
+  } else {
+    const char32_t shown = TYPOGRAPHY_OF(c).character;
+    char bytes[4];
+    if (CONSOLE_IN_UTF8) CONSOLE_RAW(bytes, encoding::encode_utf8(shown, bytes));
+    else CONSOLE_PUT(static_cast<char>(encoding::unicode_to_cp866(shown) >= 0 ? encoding::unicode_to_cp866(shown) : '?'));
+  }
+}
+
 void CONSOLE_FILE_NAME(const FILE_NAME& name) {
   if (CONSOLE_IN_UTF8) {
     const std::string shown =

@@ -26,13 +26,10 @@ void ERROR() {
   CONSOLE_NEWLINE();
   int L = LOC < LIMIT ? LOC : LIMIT;
   if (L < 0) L = 0;
-  for (int k = 1; k <= L; ++k) {
-    ASCII_CODE c = BUFFER[k - 1];
-    CONSOLE_BYTE(c == 9 ? ' ' : XCHR[c]);
-  }
+  for (int k = 1; k <= L; ++k) CONSOLE_BUFFER_CHAR(BUFFER[k - 1]);
   CONSOLE_NEWLINE();
   for (int k = 1; k <= L; ++k) CONSOLE_BYTE(' ');
-  for (int k = L + 1; k <= LIMIT; ++k) CONSOLE_BYTE(XCHR[BUFFER[k - 1]]);
+  for (int k = L + 1; k <= LIMIT; ++k) CONSOLE_BUFFER_CHAR(BUFFER[k - 1]);
   if (LIMIT >= 0 && BUFFER[LIMIT] == '|') CONSOLE_BYTE(XCHR[static_cast<int>('|')]);
   CONSOLE_BYTE(' ');
   HISTORY = HIST_ERROR;

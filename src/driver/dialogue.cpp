@@ -23,9 +23,9 @@ bool FCHANGE_FILE = false;
 bool PHASE_THREE = false;
 int FORCED_QEV_ENCODING = ENC_GUESS;
 int FORCED_CHANGE_ENCODING = ENC_GUESS;
-bool QEV_IN_UTF8 = false;
-bool CHANGE_IN_UTF8 = false;
-bool PAV_IN_UTF8 = false;
+encoding::Encoding QEV_ENCODING = encoding::Encoding::cp866;
+encoding::Encoding CHANGE_ENCODING = encoding::Encoding::cp866;
+encoding::Encoding PAV_ENCODING = encoding::Encoding::cp866;
 
 namespace {
 
@@ -114,15 +114,15 @@ void PRINT_BANNER() {
   CONSOLE_NEWLINE();
 }
 
-// Is the file UTF-8?  As forced, or guessed from all of its bytes.  A file
-// of nothing but ASCII reads alike either way: *undecided (when asked) is
-// set for it.
-bool READ_AS_UTF8(const FILE_NAME& n, int forced, bool* undecided = nullptr) {
+// The file's encoding: as forced, or guessed from all of its bytes.  A
+// file of nothing but ASCII reads alike in every one: *undecided (when
+// asked) is set for it.
+encoding::Encoding FILE_ENCODING(const FILE_NAME& n, int forced, bool* undecided = nullptr) {
   if (undecided != nullptr) *undecided = false;
-  if (forced != ENC_GUESS) return forced == ENC_UTF8;
+  if (forced != ENC_GUESS) return static_cast<encoding::Encoding>(forced);
   encoding::DetectedEncoding d = encoding::detect_file_encoding(n.TEXT);
   if (undecided != nullptr) *undecided = d.ascii_only;
-  return d.encoding == encoding::Encoding::utf8;
+  return d.encoding;
 }
 
 // A name typed at the console: in code page 866 it is converted to the
@@ -227,9 +227,9 @@ void INITIALIZE(int argc, const char* const* argv) {
   // The document is in the source's encoding; a source of nothing but
   // ASCII leaves it to the change file.
   bool qev_undecided = false;
-  QEV_IN_UTF8 = READ_AS_UTF8(TQEV_FILE, FORCED_QEV_ENCODING, &qev_undecided);
-  CHANGE_IN_UTF8 = FCHANGE_FILE && READ_AS_UTF8(TCHANGE_FILE, FORCED_CHANGE_ENCODING);
-  PAV_IN_UTF8 = QEV_IN_UTF8 || (qev_undecided && CHANGE_IN_UTF8);
+  QEV_ENCODING = FILE_ENCODING(TQEV_FILE, FORCED_QEV_ENCODING, &qev_undecided);
+  CHANGE_ENCODING = FCHANGE_FILE ? FILE_ENCODING(TCHANGE_FILE, FORCED_CHANGE_ENCODING) : encoding::Encoding::cp866;
+  PAV_ENCODING = qev_undecided && FCHANGE_FILE ? CHANGE_ENCODING : QEV_ENCODING;
 
   // Output document.
   if (argc >= 3) {

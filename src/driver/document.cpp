@@ -1,6 +1,7 @@
 // The output document at the byte level, written in large blocks.  A UTF-8
 // document gets the UTF-8 form of each character here, where its bytes are
-// written; everything before works in code page 866.
+// written, a document in 1251 or KOI8-R its byte in that code page;
+// everything before works in code page 866.
 //
 // The document goes through the programs' one output path
 // (platform/output_file.h): a temporary file beside it, renamed into place
@@ -28,6 +29,18 @@ FILE_NAME PAV_NAME;       // the document's name, for messages
 // are stored, with their count in the top byte (the fourth in memory).
 static_assert(std::endian::native == std::endian::little, "the words hold their bytes in memory order");
 uint32_t PAV_UTF8_WORD[256];
+// Each character's byte in a document in 1251 or KOI8-R: "?" for one the
+// code page lacks (a box-drawing character from a change file in 866).
+char PAV_PAGE_BYTE[256];
+
+void MAKE_PAGE_BYTES() {
+  for (int c = 0; c < 256; ++c) {
+    const int b = encoding::unicode_to_single_byte(PAV_ENCODING, encoding::cp866_to_unicode(XCHR[c]));
+    PAV_PAGE_BYTE[c] = static_cast<char>(b >= 0 ? b : '?');
+  }
+}
+
+bool PAV_IN_PAGE() { return PAV_ENCODING == encoding::Encoding::cp1251 || PAV_ENCODING == encoding::Encoding::koi8r; }
 
 void MAKE_UTF8_WORDS() {
   for (int c = 0; c < 256; ++c) {
@@ -64,6 +77,7 @@ void PAV_DRAIN() {
 bool PAV_OPEN(const FILE_NAME& name) {
   PAV_FILL = 0;
   MAKE_UTF8_WORDS();
+  MAKE_PAGE_BYTES();
   PAV_NAME = name;
   // The document is a plain file; a link to one is followed, and whatever
   // is not a regular file, a document the user may not write and one of
@@ -77,9 +91,13 @@ bool PAV_OPEN(const FILE_NAME& name) {
 void PAV_WRITE_BYTE(ASCII_CODE c) {
   if (!PAV_OPENED) return;
   if (PAV_FILL + 3 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
-  if (PAV_IN_UTF8 && c >= 0x80) {
+  if (PAV_ENCODING == encoding::Encoding::utf8 && c >= 0x80) {
     const encoding::Utf8Form& form = encoding::cp866_utf8_form(c);
     for (int k = 0; k < form.length; ++k) PAV_BLOCK[PAV_FILL++] = form.bytes[k];
+    return;
+  }
+  if (c >= 0x80 && PAV_IN_PAGE()) {
+    PAV_BLOCK[PAV_FILL++] = PAV_PAGE_BYTE[c];
     return;
   }
   PAV_BLOCK[PAV_FILL++] = static_cast<char>(c);
@@ -94,7 +112,9 @@ void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent) {
   // Room for the line in its longest form, the "%" and the line end.
   if (PAV_FILL + 3 * n + 2 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
   char* out = PAV_BLOCK + PAV_FILL;
-  if (PAV_IN_UTF8 && HAS_HIGH_OR_CONTROL(chars, n)) {
+  if (PAV_IN_PAGE()) {
+    for (int k = 0; k < n; ++k) out[k] = PAV_PAGE_BYTE[chars[k]];
+  } else if (PAV_ENCODING == encoding::Encoding::utf8 && HAS_HIGH_OR_CONTROL(chars, n)) {
     // Runs of printable characters and Russian letters (which XCHR leaves
     // as they are) many at a time, anything else a word of the table.
     char* o = out;

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "encoding/encoding.h"
 
 // ---------------------------------------------------------------- types
 using ASCII_CODE = uint8_t;
@@ -57,18 +60,17 @@ extern bool FCHANGE_FILE;
 extern bool PHASE_THREE;
 
 // ---------------------------------------------------------------- encodings
-// Inside, the program works in code page 866.  Each input file is read as
-// UTF-8 or as code page 866, decided once at start-up from its bytes unless
-// an option forces it; the document is written in the source's encoding;
-// the console speaks UTF-8 or code page 866 as the locale says.
-constexpr int ENC_GUESS = -1;  // values of the forcing options
-constexpr int ENC_CP866 = 0;
-constexpr int ENC_UTF8 = 1;
+// Inside, the program works in code page 866.  Each input file is read in
+// its encoding (866, UTF-8, 1251 or KOI8-R), decided once at start-up from
+// its bytes unless an option forces it, and turned into 866 as it is read;
+// the document is written in the source's encoding; the console speaks
+// UTF-8 or code page 866 as the locale says.
+constexpr int ENC_GUESS = -1;  // the forcing options: this, or an encoding::Encoding
 extern int FORCED_QEV_ENCODING;
 extern int FORCED_CHANGE_ENCODING;
-extern bool QEV_IN_UTF8;
-extern bool CHANGE_IN_UTF8;
-extern bool PAV_IN_UTF8;
+extern encoding::Encoding QEV_ENCODING;
+extern encoding::Encoding CHANGE_ENCODING;
+extern encoding::Encoding PAV_ENCODING;
 extern bool CONSOLE_IN_UTF8;
 
 // ---------------------------------------------------------------- characters
@@ -83,6 +85,20 @@ inline bool HAS_CONTROL_CHARACTER(const unsigned char* s, int n) {
   for (int k = 0; k < n; ++k) any |= static_cast<unsigned char>((s[k] < 32) | (s[k] == 127));
   return any != 0;
 }
+// Russian typography read from a file that is not in code page 866 («» „“
+// — – … and the no-break space, in the order of encoding::typography)
+// stands in BUFFER as a code of its own: values 1..8, which the character
+// tables never give a byte of a file, so that every character still takes
+// one place.  Documentation, comments and module names spell them as the
+// document does (encoding::typography(k).spelling); in Pascal text they
+// are errors, but for the no-break space, which code page 866 has.
+constexpr ASCII_CODE TYPOGRAPHY_FIRST = 1;
+constexpr ASCII_CODE TYPOGRAPHY_CODE(int index) { return static_cast<ASCII_CODE>(TYPOGRAPHY_FIRST + index); }
+constexpr bool IS_TYPOGRAPHY(int c) { return c >= TYPOGRAPHY_FIRST && c < TYPOGRAPHY_FIRST + encoding::kTypographyCount; }
+inline const encoding::Typography& TYPOGRAPHY_OF(int c) { return encoding::typography(c - TYPOGRAPHY_FIRST); }
+// A character for a message: «€» U+20AC (only the code for a control
+// character, or on a console in code page 866, which lacks the guillemets).
+std::string CHARACTER_TEXT(char32_t c);
 void TRANSWIN(FILE_NAME& T);
 FILE_NAME TRANSDOS(const FILE_NAME& T);
 
@@ -94,6 +110,7 @@ FILE_NAME TRANSDOS(const FILE_NAME& T);
 // from the file system's 1251 to 866).
 void CONSOLE_TEXT(const char* utf8);   // a message written in the sources
 void CONSOLE_BYTE(ASCII_CODE c);       // a character of code page 866
+void CONSOLE_BUFFER_CHAR(ASCII_CODE c); // a character of BUFFER (typography as read)
 void CONSOLE_FILE_NAME(const FILE_NAME& name);
 void CONSOLE_NUMBER(long n);
 // A number, a blank and the noun it counts ("45 имён"), in the console's

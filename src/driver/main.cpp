@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   }
   auto forced = [](bool is_forced, encoding::Encoding e) {
     if (!is_forced) return ENC_GUESS;
-    return e == encoding::Encoding::utf8 ? ENC_UTF8 : ENC_CP866;
+    return static_cast<int>(e);
   };
   FORCED_QEV_ENCODING = forced(line.source_encoding_forced, line.source_encoding);
   FORCED_CHANGE_ENCODING = forced(line.change_encoding_forced, line.change_encoding);

@@ -2,7 +2,6 @@
 // bytes, and the conversions built on them.
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "encoding/encoding.h"
 
@@ -69,8 +68,10 @@ struct Tables {
         if (first < 0x80) {
           step = {static_cast<uint8_t>(first), static_cast<uint8_t>(first == 26 ? 0 : 1)};
         } else if (first >= 0xC2 && first <= 0xDF && (second & 0xC0) == 0x80) {
-          int b = below_800[((first & 0x1F) << 6) | (second & 0x3F)];
-          if (b >= 0) step = {static_cast<uint8_t>(b), 2};
+          const int cp = ((first & 0x1F) << 6) | (second & 0x3F);
+          // The no-break space is noted as typography: the careful way.
+          const int b = below_800[cp];
+          if (b >= 0 && typography_index(static_cast<char32_t>(cp)) < 0) step = {static_cast<uint8_t>(b), 2};
         }
       }
     }
@@ -83,20 +84,6 @@ const Tables& tables() {
 }
 
 }  // namespace
-
-bool parse_encoding_name(std::string_view text, Encoding& out) {
-  std::string lower;
-  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower == "866" || lower == "cp866" || lower == "ibm866") {
-    out = Encoding::cp866;
-    return true;
-  }
-  if (lower == "utf-8" || lower == "utf8") {
-    out = Encoding::utf8;
-    return true;
-  }
-  return false;
-}
 
 char32_t cp866_to_unicode(uint8_t byte) { return byte < 0x80 ? byte : kUpperHalf[byte - 0x80]; }
 

@@ -11,29 +11,74 @@ constexpr uint8_t kCtrlZ = 26;
 void EncodingDetector::feed(const uint8_t* data, size_t size) {
   const uint8_t* p = data;
   const uint8_t* end = data + size;
+  if (counting_) {
+    words_.feed(p, end);
+    return;
+  }
   // The first three bytes decide about the byte-order mark.
   while (!started_ && p < end) {
     head_[head_size_++] = *p++;
     if (head_[head_size_ - 1] != kBom[head_size_ - 1] || head_size_ == 3) {
       started_ = true;
       bom_ = head_size_ == 3 && head_[2] == kBom[2];
-      if (!bom_) scan(head_, head_ + head_size_);
+      if (bom_) continue;
+      // The head holds every byte of the text so far.
+      if (const uint8_t* at = scan(head_, head_ + head_size_)) {
+        tail_size_ = 0;
+        start_counting(head_, at, head_ + head_size_);
+        words_.feed(p, end);
+        return;
+      }
     }
   }
   // After the mark the text is UTF-8 whatever follows.
-  if (p < end && !bom_) scan(p, end);
+  if (p < end && !bom_) {
+    if (const uint8_t* at = scan(p, end)) {
+      start_counting(data, at, end);
+      return;
+    }
+  }
+  if (!bom_) keep_tail(data, end);
 }
 
-void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
-  if (ended_ || !valid_) return;
+void EncodingDetector::keep_tail(const uint8_t* begin, const uint8_t* end) {
+  constexpr int kRoom = static_cast<int>(sizeof tail_);
+  for (const uint8_t* p = end - kRoom > begin ? end - kRoom : begin; p < end; ++p) {
+    if (tail_size_ == kRoom) {
+      for (int k = 1; k < kRoom; ++k) tail_[k - 1] = tail_[k];
+      --tail_size_;
+    }
+    tail_[tail_size_++] = *p;
+  }
+}
+
+// The words are counted from the beginning of the one UTF-8 broke in: its
+// bytes before `at` are found in [begin, at) and, before that, in the tail.
+void EncodingDetector::start_counting(const uint8_t* begin, const uint8_t* at, const uint8_t* end) {
+  counting_ = true;
+  uint8_t run[RussianWords::kLongest + 1];
+  int n = 0;  // run[] is filled from its end
+  constexpr int kRoom = static_cast<int>(sizeof run);
+  const uint8_t* p = at;
+  while (n < kRoom && p > begin && p[-1] >= 0x80) run[kRoom - ++n] = *--p;
+  if (p == begin)
+    for (int k = tail_size_; n < kRoom && k > 0 && tail_[k - 1] >= 0x80; --k) run[kRoom - ++n] = tail_[k - 1];
+  words_.feed(run + kRoom - n, run + kRoom);
+  if (at != nullptr) words_.feed(at, end);
+}
+
+const uint8_t* EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
+  if (ended_ || !valid_) return nullptr;
+  const uint8_t* const begin = p;
   // A character cut by the end of the previous block is finished first.
   while (pending_size_ > 0 && p < end) {
     pending_[pending_size_++] = *p++;
     char32_t cp;
     int n = decode_utf8(pending_, pending_ + pending_size_, cp);
     if (n < 0) {
+      // The character began before this block: its word did too.
       valid_ = false;
-      return;
+      return begin;
     }
     if (n > 0) {
       pending_size_ = 0;
@@ -63,33 +108,43 @@ void EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
     if (p >= stop && p < end - 1) continue;
     if (*p == kCtrlZ) {
       ended_ = true;
-      return;
+      return nullptr;
     }
     non_ascii_ = non_ascii_ || *p >= 0x80;
     char32_t cp;
     int n = decode_utf8(p, end, cp);
     if (n < 0) {
       valid_ = false;
-      return;
+      return p;
     }
     if (n == 0) {
       while (p < end) pending_[pending_size_++] = *p++;
-      return;
+      return nullptr;
     }
     if (!cp866_char_ && cp >= 0x80 && is_cp866_non_ascii(cp)) cp866_char_ = true;
     p += n;
   }
+  return nullptr;
 }
 
 Encoding EncodingDetector::result() {
   if (!started_) {
     // Fewer than three bytes, all of them a beginning of the mark.
     started_ = true;
-    scan(head_, head_ + head_size_);
+    if (const uint8_t* at = scan(head_, head_ + head_size_)) {
+      tail_size_ = 0;
+      start_counting(head_, at, head_ + head_size_);
+    }
   }
   if (bom_) return Encoding::utf8;
-  if (pending_size_ > 0 && !ended_) valid_ = false;
-  return valid_ && cp866_char_ ? Encoding::utf8 : Encoding::cp866;
+  if (pending_size_ > 0 && !ended_ && valid_) {
+    // The text ends inside a character: its word is the last one.
+    valid_ = false;
+    start_counting(nullptr, nullptr, nullptr);
+  }
+  if (valid_) return cp866_char_ ? Encoding::utf8 : Encoding::cp866;
+  words_.finish();
+  return words_.best();
 }
 
 DetectedEncoding detect_file_encoding(const char* path) {

@@ -1,5 +1,6 @@
-// The encoding layer: code page 866 and UTF-8, the guess of a file's
-// encoding, and the console's encoding from the locale.  The program works
+// The encoding layer: code page 866, UTF-8, code pages 1251 and KOI8-R,
+// the guess of a file's encoding, and the console's encoding from the
+// locale.  The program works
 // in code page 866 inside; these helpers convert at its boundaries (reading
 // a file, writing the console, writing a document) and nowhere else.
 #pragma once
@@ -12,11 +13,34 @@
 
 namespace encoding {
 
-enum class Encoding { cp866, utf8 };
+enum class Encoding { cp866, utf8, cp1251, koi8r };
 
-// Parses an option value: "866", "cp866", "ibm866", "utf-8", "utf8" in any
-// case.  False when the text names neither.
+// Parses an option value in any case: "866", "cp866", "ibm866"; "utf-8",
+// "utf8"; "1251", "cp1251", "windows-1251"; "koi8-r", "koi8r".  False when
+// the text names none of them.
 bool parse_encoding_name(std::string_view text, Encoding& out);
+// The encoding's usual name, for messages: "866", "UTF-8", "1251", "KOI8-R".
+const char* encoding_name(Encoding e);
+
+// ---------------------------------------------------------------- 1251 and KOI8-R
+// The character a byte stands for in a single-byte code page (cp866,
+// cp1251 or koi8r; bytes below 128 are ASCII).
+char32_t single_byte_to_unicode(Encoding page, uint8_t byte);
+// The byte of a single-byte code page for a character, or -1 when the code
+// page does not have it.
+int unicode_to_single_byte(Encoding page, char32_t cp);
+
+// ---------------------------------------------------------------- typography
+// Russian typography that a document spells in its own way: guillemets,
+// the low and high quotes, the dashes, the ellipsis and the no-break
+// space.  Index of the character in the table, or -1.
+int typography_index(char32_t cp);
+constexpr int kTypographyCount = 8;
+struct Typography {
+  char32_t character;
+  const char* spelling;  // in the document
+};
+const Typography& typography(int index);
 
 // ---------------------------------------------------------------- code page 866
 // The character a byte stands for in code page 866 (bytes below 128 are ASCII).
@@ -101,16 +125,21 @@ int encode_utf8(char32_t cp, char* out);
 enum class FaultKind : uint8_t {
   not_in_cp866,  // a character code page 866 does not have
   not_utf8,      // a byte that is no part of a UTF-8 character
+  typography,    // Russian typography (see typography_index): not a fault
+                 // in itself, the reader decides by where it stands
 };
 struct Fault {
-  uint32_t position;  // of its "?" in the output of the same call
+  uint32_t position;    // of its "?" in the output of the same call (the
+                        // no-break space stands as 866's own, 0xFF)
   FaultKind kind;
+  char32_t character;   // the character (not_utf8: the byte)
+  bool operator==(const Fault&) const = default;
 };
 
 // UTF-8 text turned into code page 866 as it arrives, one block after
 // another, with memory that does not grow: one byte per character, and "?"
 // for a character the code page lacks and for each byte that is not UTF-8,
-// each of those also noted as a fault.  A character cut by the end of a
+// each of those also noted as a fault, and so is Russian typography.  A character cut by the end of a
 // block is finished with the next one.  Line ends and every other ASCII
 // byte, Ctrl-Z included, pass as they are.
 class Utf8ToCp866 {
@@ -131,16 +160,73 @@ class Utf8ToCp866 {
   uint8_t pending_[4] = {};
   int pending_size_ = 0;
   std::vector<Fault> faults_;
-  uint8_t* put_fault(uint8_t* out, uint8_t* base, FaultKind kind);
+  uint8_t* put_fault(uint8_t* out, uint8_t* base, FaultKind kind, char32_t character);
   uint8_t* put_character(uint8_t* out, uint8_t* base, char32_t cp);
 };
 
+// Any input encoding turned into code page 866 block by block, as
+// Utf8ToCp866 does for UTF-8: a single-byte code page a byte at a time by
+// a table, with the same faults ("?" and not_in_cp866 for a character 866
+// lacks, typography noted).  Code page 866 itself passes as it is.
+class TextToCp866 {
+ public:
+  static constexpr size_t kCarry = Utf8ToCp866::kCarry;
+  void reset(Encoding e);
+  Encoding encoding() const { return encoding_; }
+  size_t convert(const uint8_t* in, size_t size, uint8_t* out);
+  size_t finish(uint8_t* out);
+  const Fault* faults() const { return encoding_ == Encoding::utf8 ? utf8_.faults() : faults_.data(); }
+  size_t fault_count() const { return encoding_ == Encoding::utf8 ? utf8_.fault_count() : faults_.size(); }
+
+ private:
+  struct Step {
+    uint8_t byte;       // in code page 866
+    bool noted;         // a fault or typography: see character
+    char32_t character;
+  };
+  Encoding encoding_ = Encoding::cp866;
+  Utf8ToCp866 utf8_;
+  std::vector<Fault> faults_;
+  Step steps_[256] = {};
+};
+
 // ---------------------------------------------------------------- guessing
+// How Russian words fall over the bytes: the text's runs of bytes from 128
+// up (its words, as far as code page bytes go) read in each single-byte
+// code page.  A run counts for a code page when it reads there as a
+// Russian word: Russian letters only, in lower case or capitalised, with a
+// vowel (or one of the one-letter words в, к, с), no letter three times
+// running and no ъ, ь or ы first.  Each code page scores the letters of its
+// words; runs longer than kLongest bytes count for none.  A Ctrl-Z ends
+// the text.
+class RussianWords {
+ public:
+  static constexpr int kLongest = 32;
+  void feed(const uint8_t* p, const uint8_t* end);
+  // Ends the text (the last word is counted).
+  void finish();
+  // The letters of words in cp866, cp1251 and koi8r.
+  uint64_t score(Encoding page) const;
+  // 1251 or KOI8-R (the higher, 1251 on a tie) when it scores at least 2
+  // and more than twice what 866 does; 866 otherwise.
+  Encoding best() const;
+
+ private:
+  uint64_t scores_[3] = {};
+  uint8_t word_[kLongest] = {};
+  int length_ = 0;
+  bool too_long_ = false;
+  bool ended_ = false;
+  void end_word();
+};
+
 // The encoding of a text seen block by block, with memory that does not
 // grow: UTF-8 when it begins with the byte-order mark, or when all its bytes
 // form UTF-8 and at least one of the characters is a non-ASCII character of
-// code page 866; code page 866 otherwise.  A Ctrl-Z (byte 26) ends the text
-// as it ends the reading of a source.
+// code page 866.  Otherwise the words decide (RussianWords::best), from the
+// word where the text stops being UTF-8 on: code page 866 unless the text
+// reads as Russian words far better in 1251 or KOI8-R.  A Ctrl-Z (byte 26)
+// ends the text as it ends the reading of a source.
 class EncodingDetector {
  public:
   void feed(const uint8_t* data, size_t size);
@@ -149,6 +235,7 @@ class EncodingDetector {
   bool has_bom() const { return bom_; }
   // Nothing but ASCII (and no mark): the text reads the same either way.
   bool ascii_only() const { return !bom_ && !non_ascii_; }
+  const RussianWords& words() const { return words_; }
 
  private:
   bool started_ = false;    // the first bytes have been looked at
@@ -157,11 +244,20 @@ class EncodingDetector {
   bool ended_ = false;      // a Ctrl-Z was seen
   bool cp866_char_ = false; // a non-ASCII character of code page 866 was seen
   bool non_ascii_ = false;  // a byte from 128 up was seen
+  bool counting_ = false;   // the words are being counted
   uint8_t pending_[4] = {};
   int pending_size_ = 0;     // bytes of a character cut by the block end
   uint8_t head_[3] = {};
   int head_size_ = 0;        // the first bytes, for the byte-order mark
-  void scan(const uint8_t* p, const uint8_t* end);
+  // The last bytes before the block being fed: the beginning of the word
+  // where UTF-8 breaks may lie in them.
+  uint8_t tail_[RussianWords::kLongest + 1] = {};
+  int tail_size_ = 0;
+  RussianWords words_;
+  // Where in [begin, end) UTF-8 broke (nullptr: it did not).
+  const uint8_t* scan(const uint8_t* p, const uint8_t* end);
+  void start_counting(const uint8_t* begin, const uint8_t* at, const uint8_t* end);
+  void keep_tail(const uint8_t* begin, const uint8_t* end);
 };
 
 struct DetectedEncoding {

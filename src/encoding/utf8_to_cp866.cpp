@@ -11,15 +11,20 @@ void Utf8ToCp866::reset() {
   faults_.clear();
 }
 
-uint8_t* Utf8ToCp866::put_fault(uint8_t* out, uint8_t* base, FaultKind kind) {
-  faults_.push_back({static_cast<uint32_t>(out - base), kind});
+uint8_t* Utf8ToCp866::put_fault(uint8_t* out, uint8_t* base, FaultKind kind, char32_t character) {
+  faults_.push_back({static_cast<uint32_t>(out - base), kind, character});
   *out = '?';
   return out + 1;
 }
 
 uint8_t* Utf8ToCp866::put_character(uint8_t* out, uint8_t* base, char32_t cp) {
   const int b = unicode_to_cp866(cp);
-  if (b < 0) return put_fault(out, base, FaultKind::not_in_cp866);
+  if (typography_index(cp) >= 0) {
+    put_fault(out, base, FaultKind::typography, cp);
+    if (b >= 0) *out = static_cast<uint8_t>(b);
+    return out + 1;
+  }
+  if (b < 0) return put_fault(out, base, FaultKind::not_in_cp866, cp);
   *out = static_cast<uint8_t>(b);
   return out + 1;
 }
@@ -39,7 +44,7 @@ size_t Utf8ToCp866::convert(const uint8_t* in, size_t size, uint8_t* out) {
       pending_[pending_size_++] = *p++;
       continue;
     }
-    if (n < 0) o = put_fault(o, out, FaultKind::not_utf8);
+    if (n < 0) o = put_fault(o, out, FaultKind::not_utf8, pending_[0]);
     else o = put_character(o, out, cp);
     // What the character did not take is read again.
     const int taken = n < 0 ? 1 : n;
@@ -70,7 +75,7 @@ size_t Utf8ToCp866::convert(const uint8_t* in, size_t size, uint8_t* out) {
       break;
     }
     if (n < 0) {
-      o = put_fault(o, out, FaultKind::not_utf8);
+      o = put_fault(o, out, FaultKind::not_utf8, *p);
       ++p;
       continue;
     }
@@ -83,7 +88,7 @@ size_t Utf8ToCp866::convert(const uint8_t* in, size_t size, uint8_t* out) {
 size_t Utf8ToCp866::finish(uint8_t* out) {
   faults_.clear();
   uint8_t* o = out;
-  for (int k = 0; k < pending_size_; ++k) o = put_fault(o, out, FaultKind::not_utf8);
+  for (int k = 0; k < pending_size_; ++k) o = put_fault(o, out, FaultKind::not_utf8, pending_[k]);
   pending_size_ = 0;
   return static_cast<size_t>(o - out);
 }

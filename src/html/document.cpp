@@ -18,12 +18,19 @@ inline bool is_plain(unsigned char c) { return (c >= 0x20 && c != 0x7F) || c == 
 // finishes: they are left for it.
 class TextConverter {
  public:
-  TextConverter(encoding::Encoding encoding, Text& out) : utf8_(encoding == encoding::Encoding::utf8), out_(out) {
+  TextConverter(encoding::Encoding encoding, Text& out)
+      : utf8_(encoding == encoding::Encoding::utf8), cp866_(encoding == encoding::Encoding::cp866), out_(out) {
     if (utf8_) return;
-    // the UTF-8 form of every byte of code page 866 as four bytes stored at
+    // the UTF-8 form of every byte of the code page as four bytes stored at
     // once, and its length; control characters become blanks
     for (int b = 0; b < 256; ++b) {
-      const encoding::Utf8Form& f = encoding::cp866_utf8_form(static_cast<uint8_t>(b));
+      encoding::Utf8Form f = encoding::cp866_utf8_form(static_cast<uint8_t>(b));
+      if (!cp866_) {
+        char bytes[4];
+        const char32_t c = encoding::single_byte_to_unicode(encoding, static_cast<uint8_t>(b));
+        f.length = static_cast<uint8_t>(encoding::encode_utf8(c, bytes));
+        for (int k = 0; k < f.length; ++k) f.bytes[k] = bytes[k];
+      }
       char four[4] = {f.bytes[0], f.length > 1 ? f.bytes[1] : '\0', f.length > 2 ? f.bytes[2] : '\0', '\0'};
       length_[b] = f.length;
       if (b < 0x80) {
@@ -37,7 +44,7 @@ class TextConverter {
   // Converts what it can of bytes (all of them when last); returns how many.
   size_t convert(std::string_view bytes, bool last) {
     const size_t limit = last ? bytes.size() : bytes.size() < 4 ? 0 : bytes.size() - 4;
-    return utf8_ ? convert_utf8(bytes, limit) : convert_cp866(bytes, limit);
+    return utf8_ ? convert_utf8(bytes, limit) : convert_single_byte(bytes, limit);
   }
 
  private:
@@ -45,6 +52,7 @@ class TextConverter {
   // the text's room is mapped ahead of it this much at a time
   static constexpr size_t kMapStep = 1 << 18;
   bool utf8_;
+  bool cp866_;  // else 1251 or KOI8-R: a byte at a time by the table
   Text& out_;
   size_t mapped_ = 0;  // the text's room is mapped up to here
   uint32_t packed_[256];
@@ -85,12 +93,12 @@ class TextConverter {
   }
 
   // A stage at a time, appended to the text.
-  size_t convert_cp866(std::string_view bytes, size_t limit) {
+  size_t convert_single_byte(std::string_view bytes, size_t limit) {
     size_t i = 0;
     while (i < limit) {
       const size_t end = limit - i > kStage ? i + kStage : limit;
       char* o = stage_;
-      if (std::memchr(bytes.data() + i, '\r', end - i) == nullptr) {  // the usual case
+      if (cp866_ && std::memchr(bytes.data() + i, '\r', end - i) == nullptr) {  // the usual case
         // Runs of printable characters and Russian letters many at a time,
         // then what ends a run (a line end, a box-drawing character) by
         // the table.

@@ -20,7 +20,7 @@ struct PlainInProse {
   bool table[256] = {};
   constexpr PlainInProse() {
     for (int c = 0x20; c < 0x7F; ++c) table[c] = true;
-    for (char c : std::string_view("-`'<>&\""))
+    for (char c : std::string_view("-`',<>&\""))
       table[static_cast<unsigned char>(c)] = false;
   }
 };
@@ -224,6 +224,12 @@ void Renderer::character(std::string& out, char c, const Context& ctx) {
         return;
       case '`': out += next_is('`') ? "\u201C" : "\u2018"; return;
       case '\'': out += next_is('\'') ? "\u201D" : "\u2019"; return;
+      case ',':
+        if (next_is(',')) {
+          out += "\u201E";
+          return;
+        }
+        break;
       case '<': out += next_is('<') ? "\u00AB" : "&lt;"; return;
       case '>': out += next_is('>') ? "\u00BB" : "&gt;"; return;
       default: break;

@@ -12,18 +12,19 @@ extern ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
 extern int LIMIT;
 extern int LOC;
 
-// An input file read in large blocks.  BLOCK holds code page 866: a UTF-8
-// file's bytes are read into RAW and converted into BLOCK as they arrive.
+// An input file read in large blocks.  BLOCK holds code page 866: the
+// bytes of a file in another encoding are read into RAW and converted into
+// BLOCK as they arrive.
 struct INPUT_FILE {
   int FD;           // -1 when closed
   bool AT_END;      // no further line
   int POS;          // next unread byte in BLOCK
   int FILL;         // bytes in BLOCK
-  bool UTF8;        // the file is UTF-8: its characters become code page 866
+  encoding::Encoding ENCODING;  // the file's: its characters become code page 866
   uint64_t SUM;     // checksum of the text read since the file was opened
   unsigned char BLOCK[1 << 16];
-  unsigned char RAW[(1 << 16) - encoding::Utf8ToCp866::kCarry];
-  encoding::Utf8ToCp866 DECODER;
+  unsigned char RAW[(1 << 16) - encoding::TextToCp866::kCarry];
+  encoding::TextToCp866 DECODER;
   size_t NEXT_FAULT;  // the first of DECODER's faults not yet passed in BLOCK
 };
 
@@ -42,7 +43,7 @@ bool INPUT_LN(INPUT_FILE& f);
 void CLOSE_INPUT_FILES();
 // Opens an input file for reading from its start; false when it cannot.
 // A UTF-8 file's byte-order mark is passed over.
-bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8);
+bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, encoding::Encoding e);
 
 // ---------------------------------------------------------------- merging
 extern bool CHANGING;

@@ -1,9 +1,10 @@
 // The line reader: one physical line at a time from the source or the change
 // file into BUFFER, translated, without trailing blanks, cut when too long,
-// with "@s" lines dropped and the assembler prefix added.  A UTF-8 file's
-// characters are turned into code page 866 here, so that everything after
-// the reader counts, compares and sorts characters; a character the code
-// page lacks stands as "?" and is reported.
+// with "@s" lines dropped and the assembler prefix added.  The characters
+// of a file in UTF-8, 1251 or KOI8-R are turned into code page 866 here, so
+// that everything after the reader counts, compares and sorts characters;
+// a character the code page lacks stands as "?" and is reported, Russian
+// typography stands as a code of its own (TYPOGRAPHY_CODE).
 #include <cstring>
 #include <initializer_list>
 
@@ -17,8 +18,8 @@
 ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
 int LIMIT = 0;
 int LOC = 0;
-INPUT_FILE QEV_FILE = {-1, true, 0, 0, false, 0, {}, {}, {}, 0};
-INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, false, 0, {}, {}, {}, 0};
+INPUT_FILE QEV_FILE = {-1, true, 0, 0, encoding::Encoding::cp866, 0, {}, {}, {}, 0};
+INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, encoding::Encoding::cp866, 0, {}, {}, {}, 0};
 uint64_t FIRST_PASS_SUM[2] = {0, 0};
 
 namespace {
@@ -50,7 +51,7 @@ void ADD_TO_SUM(INPUT_FILE& f, const unsigned char* p, size_t n) {
 bool FILL_BLOCK(INPUT_FILE& f) {
   if (f.FD < 0) return false;
   f.POS = f.FILL = 0;
-  if (!f.UTF8) {
+  if (f.ENCODING == encoding::Encoding::cp866) {
     long n = platform::read_some(f.FD, f.BLOCK, sizeof f.BLOCK);
     if (n <= 0) return false;
     ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(n));
@@ -109,22 +110,23 @@ bool AT_EOF(INPUT_FILE& f) {
 
 }  // namespace
 
-bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8) {
+bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, encoding::Encoding e) {
   if (f.FD >= 0) platform::close_file(f.FD);
   f.FD = platform::open_for_reading(name.TEXT);
   f.AT_END = false;
   f.POS = f.FILL = 0;
-  f.UTF8 = utf8;
+  f.ENCODING = e;
   f.SUM = 0;
+  f.DECODER.reset(e);
+  f.NEXT_FAULT = 0;
   if (f.FD < 0) {
     f.AT_END = true;
     return false;
   }
-  if (utf8) {
+  if (e == encoding::Encoding::utf8) {
     // The byte-order mark is looked for in the first bytes before they are
     // converted: a short first read cannot split it, since a file begins
     // with it whole or not at all.
-    f.DECODER.reset();
     size_t got = 0;
     while (got < 3) {
       long n = platform::read_some(f.FD, f.RAW + got, sizeof f.RAW - got);
@@ -140,9 +142,9 @@ bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, bool utf8) {
 }
 
 void OPEN_INPUT() {
-  if (!OPEN_INPUT_FILE(QEV_FILE, TQEV_FILE, QEV_IN_UTF8)) FILE_FAILURE(TQEV_FILE);
+  if (!OPEN_INPUT_FILE(QEV_FILE, TQEV_FILE, QEV_ENCODING)) FILE_FAILURE(TQEV_FILE);
   if (FCHANGE_FILE) {
-    if (!OPEN_INPUT_FILE(CHANGE_FILE, TCHANGE_FILE, CHANGE_IN_UTF8)) FILE_FAILURE(TCHANGE_FILE);
+    if (!OPEN_INPUT_FILE(CHANGE_FILE, TCHANGE_FILE, CHANGE_ENCODING)) FILE_FAILURE(TCHANGE_FILE);
   } else {
     // No change file: an input that is empty at once.
     if (CHANGE_FILE.FD >= 0) platform::close_file(CHANGE_FILE.FD);
@@ -181,10 +183,12 @@ void DISCARD_REST_OF_LINE(INPUT_FILE& f) {
   }
 }
 
-// Characters of a UTF-8 line that could not be taken as they are: where
-// their "?" stands in BUFFER and why, reported once the line is complete.
+// Characters of a line that could not be taken as they are: where their
+// "?" stands in BUFFER and why, reported once the line is complete; and
+// the Russian typography, put in place then.
 int FAULT_POS[BUF_SIZE + 1];
 encoding::FaultKind FAULT_KIND[BUF_SIZE + 1];
+char32_t FAULT_CHARACTER[BUF_SIZE + 1];
 int FAULT_COUNT = 0;
 
 // The faults of the converted block among the bytes from FROM to TO, which
@@ -197,6 +201,7 @@ void TAKE_FAULTS(INPUT_FILE& f, int FROM, int TO) {
   for (; f.NEXT_FAULT < count && faults[f.NEXT_FAULT].position < static_cast<uint32_t>(TO); ++f.NEXT_FAULT) {
     FAULT_POS[FAULT_COUNT] = LIMIT + static_cast<int>(faults[f.NEXT_FAULT].position) - FROM;
     FAULT_KIND[FAULT_COUNT] = faults[f.NEXT_FAULT].kind;
+    FAULT_CHARACTER[FAULT_COUNT] = faults[f.NEXT_FAULT].character;
     ++FAULT_COUNT;
   }
 }
@@ -224,22 +229,30 @@ void READ_CHARACTERS(INPUT_FILE& f) {
     } else {
       std::memcpy(out, p, static_cast<size_t>(n));
     }
-    if (f.UTF8 && f.NEXT_FAULT < f.DECODER.fault_count()) TAKE_FAULTS(f, f.POS, f.POS + n);
+    if (f.NEXT_FAULT < f.DECODER.fault_count()) TAKE_FAULTS(f, f.POS, f.POS + n);
     LIMIT += n;
     f.POS += n;
     if (e != block_end || LIMIT == BUF_SIZE) return;
   }
 }
 
-// Reports the characters of the line just read that stand as "?".
+// Puts the typography of the line just read in place, and reports its
+// characters that stand as "?".
 void REPORT_FAULTS() {
   ASCII_CODE after = BUFFER[LIMIT];
   BUFFER[LIMIT] = ' ';
   for (int k = 0; k < FAULT_COUNT; ++k) {
     if (FAULT_POS[k] >= LIMIT) break;  // cut off with an over-long line
+    if (FAULT_KIND[k] == encoding::FaultKind::typography)
+      BUFFER[FAULT_POS[k]] = TYPOGRAPHY_CODE(encoding::typography_index(FAULT_CHARACTER[k]));
+  }
+  for (int k = 0; k < FAULT_COUNT; ++k) {
+    if (FAULT_POS[k] >= LIMIT) break;
     LOC = FAULT_POS[k] + 1;
-    REPORT_ERROR(FAULT_KIND[k] == encoding::FaultKind::not_in_cp866 ? "! Символа нет в кодовой странице 866"
-                                                                    : "! Неверный байт UTF-8");
+    if (FAULT_KIND[k] == encoding::FaultKind::not_in_cp866)
+      REPORT_ERROR(("! Символа нет в кодовой странице 866: " + CHARACTER_TEXT(FAULT_CHARACTER[k])).c_str());
+    else if (FAULT_KIND[k] == encoding::FaultKind::not_utf8)
+      REPORT_ERROR("! Неверный байт UTF-8");
   }
   BUFFER[LIMIT] = after;
   FAULT_COUNT = 0;

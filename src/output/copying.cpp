@@ -1,5 +1,8 @@
 // Copying of text: the limbo and documentation into the document, and the
-// text of comments into token memory.
+// text of comments into token memory.  Russian typography read from a file
+// not in 866 is spelled here as the document spells it, in documentation
+// and comments; the limbo, which holds the document's own definitions,
+// takes it as Pascal text does.
 #include <cstring>
 
 #include "driver/driver.h"
@@ -17,6 +20,7 @@ void COPY_LIMBO() {
     }
     BUFFER[LIMIT + 1] = '@';
     while (BUFFER[LOC] != '@') {
+      if (IS_TYPOGRAPHY(BUFFER[LOC])) UNSPELLED_TYPOGRAPHY(LOC);
       OUT_CHAR(BUFFER[LOC]);
       ++LOC;
     }
@@ -33,6 +37,15 @@ void COPY_LIMBO() {
 }
 
 namespace {
+// The first typography code in [p, end), or end.
+const ASCII_CODE* UNTIL_TYPOGRAPHY(const ASCII_CODE* p, const ASCII_CODE* end) {
+  unsigned char any = 0;  // the usual line has none: one pass that vectorises
+  for (const ASCII_CODE* q = p; q < end; ++q) any |= static_cast<unsigned char>(IS_TYPOGRAPHY(*q));
+  if (any == 0) return end;
+  while (!IS_TYPOGRAPHY(*p)) ++p;
+  return p;
+}
+
 // The first "|" or "@" at or after p; the "@" planted after the line stops it.
 const ASCII_CODE* NEXT_STOP(const ASCII_CODE* p) {
   const ASCII_CODE* at = static_cast<const ASCII_CODE*>(std::memchr(p, '@', static_cast<size_t>(BUFFER + LIMIT + 2 - p)));
@@ -58,9 +71,13 @@ EIGHT_BITS COPY_PAV() {
         ++p;
       } else if (OUT_PTR == LINE_LENGTH) {
         BREAK_OUT();
+      } else if (IS_TYPOGRAPHY(*p)) {
+        OUT_STR(TYPOGRAPHY_OF(*p).spelling);
+        ++p;
       } else {
         int n = static_cast<int>(stop - p);
         if (n > LINE_LENGTH - OUT_PTR) n = LINE_LENGTH - OUT_PTR;
+        n = static_cast<int>(UNTIL_TYPOGRAPHY(p, p + n) - p);
         std::memcpy(OUT_BUF + OUT_PTR + 1, p, static_cast<size_t>(n));
         OUT_PTR += n;
         p += n;
@@ -79,6 +96,10 @@ EIGHT_BITS COPY_PAV() {
 namespace {
 // A character of the comment, marked when it could pass for a formatting code.
 void APP_COMMENT_CHAR(ASCII_CODE c) {
+  if (IS_TYPOGRAPHY(c)) {
+    for (const char* s = TYPOGRAPHY_OF(c).spelling; *s != '\0'; ++s) APP_GUARDED(static_cast<ASCII_CODE>(*s));
+    return;
+  }
   if (c > 127) APP_GUARDED(FMT_CYR_MARK);
   APP_GUARDED(c);
 }

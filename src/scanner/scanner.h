@@ -50,6 +50,11 @@ extern bool SCANNING_HEX;
 extern bool FCYR_SIGN;
 
 EIGHT_BITS CONTROL_CODE(ASCII_CODE C);
+// Russian typography at BUFFER[K] where the document does not spell it
+// (Pascal text, the limbo): the no-break space becomes the byte code page
+// 866 has for it; anything else is reported in phase two, as a character
+// 866 lacks, and becomes "?".  Returns the new byte.
+ASCII_CODE UNSPELLED_TYPOGRAPHY(int K);
 EIGHT_BITS GET_NEXT();
 void SKIP_LIMBO();
 EIGHT_BITS SKIP_PAV();

@@ -1,5 +1,8 @@
 // The token scanner: identifiers, numbers one digit at a time, strings,
 // operators, control codes with their texts, module names and verbatim text.
+// Russian typography (TYPOGRAPHY_CODE) is spelled out in module names; in
+// Pascal text it is an error and stands as "?", but for the no-break space,
+// which is code page 866's own there (UNSPELLED_TYPOGRAPHY).
 #include <cstring>
 
 #include "driver/driver.h"
@@ -17,13 +20,39 @@ constexpr bool IS_DIGIT(int c) { return c >= '0' && c <= '9'; }
 inline bool IS_BLANK(int c) { return c == ' ' || c == 9; }
 constexpr bool ID_CHAR_RULE(int c) { return IS_LETTER(c) || IS_DIGIT(c) || c == '_' || c >= 128; }
 
-// The characters that may continue an identifier, by code.
+constexpr ASCII_CODE NBSP_CODE = TYPOGRAPHY_CODE(encoding::kTypographyCount - 1);
+constexpr ASCII_CODE CP866_NBSP = 0xFF;
+static_assert(NBSP_CODE == TYPOGRAPHY_FIRST + 7, "the no-break space is the last of the typography");
+
+// The characters that may continue an identifier, by code (the no-break
+// space as the byte it is in code page 866).
 constexpr struct ID_CHARS {
   bool OK[256];
   constexpr ID_CHARS() : OK() {
-    for (int c = 0; c < 256; ++c) OK[c] = ID_CHAR_RULE(c);
+    for (int c = 0; c < 256; ++c) OK[c] = ID_CHAR_RULE(c) || c == NBSP_CODE;
   }
 } ID_CHAR;
+
+}  // namespace
+
+ASCII_CODE UNSPELLED_TYPOGRAPHY(int K) {
+  const ASCII_CODE c = BUFFER[K];
+  if (c == NBSP_CODE) return BUFFER[K] = CP866_NBSP;
+  BUFFER[K] = '?';
+  const int saved = LOC;
+  LOC = K + 1;
+  REPORT_ERROR(("! Символа нет в кодовой странице 866: " + CHARACTER_TEXT(TYPOGRAPHY_OF(c).character)).c_str());
+  LOC = saved;
+  return '?';
+}
+
+namespace {
+
+// The same for every typography code in BUFFER[FROM..TO-1].
+void PASCAL_TYPOGRAPHY(int FROM, int TO) {
+  for (int k = FROM; k < TO; ++k)
+    if (IS_TYPOGRAPHY(BUFFER[k])) UNSPELLED_TYPOGRAPHY(k);
+}
 
 // Scans a module name after "@<" or "@(" and looks it up.
 void SCAN_MODULE_NAME() {
@@ -56,6 +85,15 @@ void SCAN_MODULE_NAME() {
       d = BUFFER[LOC];
     }
     ++LOC;
+    if (IS_TYPOGRAPHY(d)) {
+      // Spelled as the document spells it, all but its last character here.
+      const char* s = TYPOGRAPHY_OF(d).spelling;
+      for (; s[1] != '\0'; ++s) {
+        if (K < LONGEST_NAME - 1) ++K;
+        MOD_TEXT[K] = static_cast<ASCII_CODE>(*s);
+      }
+      d = *s;
+    }
     if (K < LONGEST_NAME - 1) ++K;
     if (IS_BLANK(d)) {
       d = ' ';
@@ -87,6 +125,7 @@ EIGHT_BITS GET_NEXT() {
       if (INPUT_HAS_ENDED) return CODE_NEW_MODULE;
     }
     int c = BUFFER[LOC++];
+    if (IS_TYPOGRAPHY(c)) c = UNSPELLED_TYPOGRAPHY(LOC - 1);
     if (SCANNING_HEX) {
       if (IS_DIGIT(c) || (c >= 'A' && c <= 'F')) return static_cast<EIGHT_BITS>(c);
       SCANNING_HEX = false;
@@ -103,6 +142,7 @@ EIGHT_BITS GET_NEXT() {
       const ASCII_CODE* q = BUFFER + LOC;
       while (ID_CHAR.OK[*q]) ++q;
       LOC = static_cast<int>(q - BUFFER);
+      PASCAL_TYPOGRAPHY(ID_FIRST, LOC);
       ID_LOC = LOC;
       FCYR_SIGN = false;
       return CODE_IDENTIFIER;
@@ -114,6 +154,7 @@ EIGHT_BITS GET_NEXT() {
         int d;
         do {
           d = BUFFER[LOC++];
+          if (IS_TYPOGRAPHY(d)) d = UNSPELLED_TYPOGRAPHY(LOC - 1);
           if (LOC > LIMIT) {
             REPORT_ERROR("! Строковая константа не закончилась");
             LOC = LIMIT;
@@ -141,6 +182,7 @@ EIGHT_BITS GET_NEXT() {
             BUFFER[LIMIT + 1] = '@';
             while (BUFFER[LOC] != '@') ++LOC;
             ID_LOC = LOC;
+            PASCAL_TYPOGRAPHY(ID_FIRST, ID_LOC);
             if (LOC > LIMIT) {
               REPORT_ERROR("! Управляющий текст не закончился");
               LOC = LIMIT;
@@ -164,6 +206,7 @@ EIGHT_BITS GET_NEXT() {
             while (BUFFER[LOC] != '@' || BUFFER[LOC + 1] != '>') ++LOC;
             if (LOC >= LIMIT) REPORT_ERROR("! Дословная строка не закончена");
             ID_LOC = LOC;
+            PASCAL_TYPOGRAPHY(ID_FIRST, ID_LOC < LIMIT ? ID_LOC : LIMIT);
             LOC += 2;
             return CODE_VERBATIM;
           default:

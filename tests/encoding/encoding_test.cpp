@@ -70,6 +70,8 @@ TEST(Utf8, DecodesStrictly) {
   }
 }
 
+std::string repeated(const std::string& s, int times);
+
 struct GuessCase {
   const char* what;
   std::string bytes;
@@ -117,12 +119,107 @@ TEST(EncodingGuess, DecidesFromTheWholeText) {
 }
 
 TEST(EncodingGuess, OptionNamesAreRead) {
+  const std::vector<std::pair<const char*, Encoding>> names = {
+      {"866", Encoding::cp866},          {"CP866", Encoding::cp866},     {"ibm866", Encoding::cp866},
+      {"UTF-8", Encoding::utf8},         {"utf8", Encoding::utf8},       {"1251", Encoding::cp1251},
+      {"cp1251", Encoding::cp1251},      {"Windows-1251", Encoding::cp1251},
+      {"koi8-r", Encoding::koi8r},       {"KOI8R", Encoding::koi8r},
+  };
+  for (const auto& [name, expected] : names) {
+    Encoding e = Encoding::utf8 == expected ? Encoding::cp866 : Encoding::utf8;
+    EXPECT_TRUE(encoding::parse_encoding_name(name, e)) << name;
+    EXPECT_EQ(e, expected) << name;
+  }
   Encoding e;
-  EXPECT_TRUE(encoding::parse_encoding_name("UTF-8", e));
-  EXPECT_EQ(e, Encoding::utf8);
-  EXPECT_TRUE(encoding::parse_encoding_name("cp866", e));
-  EXPECT_EQ(e, Encoding::cp866);
-  EXPECT_FALSE(encoding::parse_encoding_name("koi8-r", e));
+  for (const char* wrong : {"koi8-u", "1252", "windows1251", "utf-16", ""})
+    EXPECT_FALSE(encoding::parse_encoding_name(wrong, e)) << wrong;
+}
+
+// Russian text (UTF-8 in the test's source) in 1251 and KOI8-R, by the
+// letters' places in those code pages as the tests know them.
+std::string to_page(const std::string& utf8, Encoding page) {
+  const std::u32string koi8_small = U"юабцдефгхийклмнопярстужвьызшэщчъ";  // 0xC0..0xDF
+  std::string out;
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto* end = p + utf8.size();
+  while (p < end) {
+    char32_t c;
+    p += encoding::decode_utf8(p, end, c);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (page == Encoding::cp1251) {
+      out += static_cast<char>(c == U'ё' ? 0xB8 : c == U'Ё' ? 0xA8 : 0xC0 + (c - U'А'));
+    } else {
+      const bool capital = c >= U'А' && c <= U'Я';
+      const char32_t small = c == U'Ё' ? U'ё' : capital ? c + 0x20 : c;
+      out += static_cast<char>(small == U'ё' ? (capital || c == U'Ё' ? 0xB3 : 0xA3)
+                                             : 0xC0 + koi8_small.find(small) + (capital ? 0x20 : 0));
+    }
+  }
+  return out;
+}
+
+std::string in_encoding(const std::string& utf8, Encoding e) {
+  switch (e) {
+    case Encoding::utf8: return utf8;
+    case Encoding::cp866: return utf8_to_cp866(utf8);
+    default: return to_page(utf8, e);
+  }
+}
+
+// The same Russian texts in each of the four encodings, from one word up,
+// are taken for what they are; the short words whose bytes are Russian in
+// more than one code page are left to 866.
+TEST(EncodingGuess, RussianTextInEveryEncoding) {
+  const std::vector<std::string> texts = {
+      "Привет",
+      "Привет, мир",
+      "мир",
+      "Съешь же ещё этих мягких французских булок, да выпей чаю.",
+      "@ Программа печатает таблицу квадратов.\n@p program Таблица;\nbegin writeln('Здравствуй, мир') end.\n",
+      "@* Ёлка. Это ёж и ель, их Ёжик видит, но Ёлки нет.\n",
+      repeated("@ Модуль читает строку и считает слова; {пустые строки пропускаются}.\n", 50),
+  };
+  for (const std::string& text : texts)
+    for (Encoding e : {Encoding::cp866, Encoding::cp1251, Encoding::koi8r, Encoding::utf8})
+      for (size_t block : {size_t{1}, size_t{5}, size_t{4096}})
+        EXPECT_EQ(guess(in_encoding(text, e), block), e) << encoding::encoding_name(e) << ", blocks of " << block << ": " << text;
+  struct Ambiguous {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Ambiguous> ambiguous = {
+      {"866 эх is 1251 не", "\xED\xE5"},
+      {"1251 он is 866 юэ", to_page("он", Encoding::cp1251)},
+      {"1251 где is 866 уфх", to_page("где", Encoding::cp1251)},
+      {"a one-letter 1251 word, 866 no-break space", to_page("я", Encoding::cp1251)},
+      {"a one-letter 1251 word, 866 р", to_page("и", Encoding::cp1251)},
+      {"one KOI8-R capital, 866 р", to_page("Ю", Encoding::koi8r)},
+      {"in capitals", to_page("СССР", Encoding::cp1251)},
+  };
+  for (const auto& c : ambiguous) EXPECT_EQ(guess(c.bytes, 4096), Encoding::cp866) << c.what;
+}
+
+// 866 files the other code pages could read as words: pseudographic
+// frames (whose 866 bytes are KOI8-R's small letters and 1251's capitals)
+// and words whose bytes are letters elsewhere too.
+TEST(EncodingGuess, Cp866IsNeverTakenForAnotherCodePage) {
+  const std::vector<std::string> texts = {
+      "{ ┌──────┬──────┐ }\n{ │ Имя  │ Тип  │ }\n{ ├──────┼──────┤ }\n{ │ x    │ цел. │ }\n{ └──────┴──────┘ }\n",
+      "{ ╔════════╗ }\n{ ║ Итоги  ║ }\n{ ╚════════╝ }\n",
+      "{ ░▒▓█ тень █▓▒░ }",
+      "эх тут рот сон эхо",
+      "Ёлка раз так\n",
+      "@ Ёж. @p x:=y; {Ёж}",
+  };
+  for (const std::string& text : texts) {
+    const std::string bytes = encoding::utf8_to_cp866(text);  // box drawing too
+    encoding::EncodingDetector d;
+    d.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_EQ(d.result(), Encoding::cp866) << text << " (866 " << d.words().score(Encoding::cp866) << ", 1251 "
+                                            << d.words().score(Encoding::cp1251) << ", KOI8-R "
+                                            << d.words().score(Encoding::koi8r) << ")";
+  }
 }
 
 }  // namespace
@@ -148,6 +245,8 @@ const char* name_of(Simd s) { return s == Simd::sse2 ? "SSE2" : s == Simd::ssse3
 
 using Reading = Utf8Reading;
 
+// The plain reading, with a table of code page 866 of the tests' own and
+// the typography as the tests know it.
 Reading read_plainly(const std::string& utf8) {
   std::map<char32_t, char> to_866;
   for (int b = 0; b < 256; ++b) {
@@ -157,26 +256,25 @@ Reading read_plainly(const std::string& utf8) {
     encoding::decode_utf8(f, f + form.size(), cp);
     to_866[cp] = static_cast<char>(b);
   }
+  const std::u32string typography = U"«»„“—–…\u00A0";
   Reading r;
   const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
   const auto* end = p + utf8.size();
   while (p < end) {
     char32_t cp;
     const int n = encoding::decode_utf8(p, end, cp);
+    const auto at = static_cast<uint32_t>(r.text.size());
     if (n <= 0) {
-      r.faults.push_back({r.text.size(), FaultKind::not_utf8});
+      r.faults.push_back({at, FaultKind::not_utf8, *p});
       r.text += '?';
       ++p;
       continue;
     }
     p += n;
     const auto it = to_866.find(cp);
-    if (it == to_866.end()) {
-      r.faults.push_back({r.text.size(), FaultKind::not_in_cp866});
-      r.text += '?';
-    } else {
-      r.text += it->second;
-    }
+    if (typography.find(cp) != std::u32string::npos) r.faults.push_back({at, FaultKind::typography, cp});
+    else if (it == to_866.end()) r.faults.push_back({at, FaultKind::not_in_cp866, cp});
+    r.text += it == to_866.end() ? '?' : it->second;
   }
   return r;
 }
@@ -254,7 +352,7 @@ TEST(Utf8Reading, TheGuessesPassOverWhatItShould) {
     // What was passed over is UTF-8, and the flags say what the guess says
     // of it.
     for (const auto& fault : read_plainly(text.substr(0, skipped)).faults)
-      EXPECT_EQ(fault.second, FaultKind::not_in_cp866) << name_of(level) << ": " << text;
+      EXPECT_NE(fault.kind, FaultKind::not_utf8) << name_of(level) << ": " << text;
     bool ascii_only = true;
     const Encoding e = guess(text.substr(0, skipped), 4096, &ascii_only);
     EXPECT_EQ(non_ascii, !ascii_only) << name_of(level) << ": " << text;

@@ -31,7 +31,7 @@ class LineReaderTest : public testing::Test {
   std::vector<std::string> read_all(const std::string& bytes, bool asm_all = false,
                                     bool utf8 = false) {
     const std::string path = dir_.write("lines.qev", bytes);
-    EXPECT_TRUE(OPEN_INPUT_FILE(QEV_FILE, make_name(path), utf8));
+    EXPECT_TRUE(OPEN_INPUT_FILE(QEV_FILE, make_name(path), utf8 ? encoding::Encoding::utf8 : encoding::Encoding::cp866));
     ASM_ALL = asm_all;
     std::vector<std::string> lines;
     for (int guard = 0; guard < 2000 && INPUT_LN(QEV_FILE); ++guard) lines.push_back(current_line());
@@ -266,7 +266,7 @@ TEST_F(LineReaderTest, Utf8LinesAreMeasuredInCharacters) {
   std::string fits, too_long;
   for (int k = 0; k < 149; ++k) fits += "ы";
   too_long = fits + "ы";
-  QEV_IN_UTF8 = true;
+  QEV_ENCODING = encoding::Encoding::utf8;
   open_source(fits + "\n" + too_long + "\n");
   std::string shown = capture_console([] { GET_LINE(); });
   EXPECT_EQ(shown, "");
@@ -276,20 +276,43 @@ TEST_F(LineReaderTest, Utf8LinesAreMeasuredInCharacters) {
 }
 
 // A character code page 866 lacks, and a byte that is no UTF-8, stand as
-// "?"; each is reported once, in phase two, with the line split after it.
+// "?"; each is reported once, in phase two, with the line split after it
+// and the character named by its code (the 866 console lacks guillemets;
+// the UTF-8 console shows the character too).  Typography stands as its
+// code and is not reported here.
 TEST_F(LineReaderTest, Utf8CharactersOutsideTheCodePageAreReported) {
-  QEV_IN_UTF8 = true;
-  const std::string source = "«Да» \xFF!\n";
+  QEV_ENCODING = encoding::Encoding::utf8;
+  const std::string source = "€Да» \xFF!\n";
   open_source(source);
   PHASE_ONE = true;
   EXPECT_EQ(capture_console([] { GET_LINE(); }), "");
   EXPECT_EQ(HISTORY, HIST_CLEAN);
   PHASE_ONE = false;
   open_source(source);
-  const std::string shown = capture_console([] { GET_LINE(); });
-  EXPECT_EQ(current_line(), cp866("?Да? ?!"));
-  EXPECT_EQ(shown, cp866("\n! Символа нет в кодовой странице 866. (Строка.1)\n?\n Да? ?! "
-                         "\n! Символа нет в кодовой странице 866. (Строка.1)\n?Да?\n     ?! "
+  std::string shown = capture_console([] { GET_LINE(); });
+  EXPECT_EQ(current_line(), cp866("?Да") + "\x02" + cp866(" ?!"));
+  EXPECT_EQ(shown, cp866("\n! Символа нет в кодовой странице 866: U+20AC. (Строка.1)\n?\n Да? ?! "
                          "\n! Неверный байт UTF-8. (Строка.1)\n?Да? ?\n      ! "));
+  CONSOLE_IN_UTF8 = true;
+  open_source(source);
+  shown = capture_console([] { GET_LINE(); });
+  EXPECT_EQ(shown, "\n! Символа нет в кодовой странице 866: «€» U+20AC. (Строка.1)\n?\n Да» ?! "
+                   "\n! Неверный байт UTF-8. (Строка.1)\n?Да» ?\n      ! ");
   EXPECT_EQ(HISTORY, HIST_ERROR);
+  CONSOLE_IN_UTF8 = false;
+}
+
+// Code pages 1251 and KOI8-R become 866 as they are read, a character 866
+// lacks named in its report, typography as its code.
+TEST_F(LineReaderTest, SingleByteCodePagesAreReadAs866) {
+  QEV_ENCODING = encoding::Encoding::cp1251;
+  open_source("\xCF\xF0\xE8\xE2\xE5\xF2 \xAB\xB8\xBB \x89\n");  // Привет «ё» ‰
+  std::string shown = capture_console([] { GET_LINE(); });
+  EXPECT_EQ(current_line(), cp866("Привет ") + "\x01" + cp866("ё") + "\x02" + cp866(" ?"));
+  EXPECT_EQ(shown, cp866("\n! Символа нет в кодовой странице 866: U+2030. (Строка.1)\nПривет ?ё? ?\n") +
+                       std::string(12, ' ') + " ");
+  QEV_ENCODING = encoding::Encoding::koi8r;
+  open_source("\xF0\xD2\xC9\xD7\xC5\xD4 \xA3\x9A\xB3\n");  // Привет ё Ё with a no-break space
+  EXPECT_EQ(capture_console([] { GET_LINE(); }), "");
+  EXPECT_EQ(current_line(), cp866("Привет ё") + "\x08" + cp866("Ё"));
 }

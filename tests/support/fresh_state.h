@@ -18,7 +18,8 @@ inline void START_FROM_SCRATCH(bool with_reserved_words) {
   INIT_TABLES();
   if (with_reserved_words) ENTER_RESERVED_WORDS();
   HISTORY = HIST_CLEAN;
-  QEV_IN_UTF8 = CHANGE_IN_UTF8 = PAV_IN_UTF8 = CONSOLE_IN_UTF8 = false;
+  QEV_ENCODING = CHANGE_ENCODING = PAV_ENCODING = encoding::Encoding::cp866;
+  CONSOLE_IN_UTF8 = false;
   FORCED_QEV_ENCODING = FORCED_CHANGE_ENCODING = ENC_GUESS;
   PHASE_ONE = false;
 }
