@@ -51,6 +51,7 @@ class Paragraph {
     if (!kind.empty()) out_.insert(at_ + 2, " class=\"" + std::string(kind) + "\"");
   }
   bool is_open() const { return open_; }
+  bool is_empty() const { return out_.size() == start_; }
   Closers& closers() { return closers_; }
 
  private:
@@ -226,7 +227,7 @@ void PageBuilder::module_parts(std::string& out, Paragraph& p, bool limbo) {
       p.close();
       continue;
     }
-    if (t.kind == TokenKind::space && !p.is_open()) {
+    if (t.kind == TokenKind::space && (!p.is_open() || p.is_empty())) {
       in_.skip();
       continue;
     }
@@ -430,10 +431,12 @@ void PageBuilder::build(PageSink& sink) {
         break;
       case Action::index_begin:
         in_.skip();
+        renderer_.set_module(-1);
         index();
         break;
       case Action::index_end:
         in_.skip();
+        renderer_.set_module(-1);
         module_names();
         break;
       case Action::list_end:

@@ -509,6 +509,7 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
   switch (rule.action) {
     case symbol:
       out += rule.html;
+      if (ctx.math) after_operand_ = true;  // a letter or a sign that stands for a value
       break;
     case changed_mark:
       out += "<span class=\"chg\">*</span>";
@@ -1054,7 +1055,12 @@ void Renderer::skip_value(bool assignment) {
     break;
   }
   while (i < text.size() && text[i] == ' ') ++i;
-  if (i < text.size()) in_.unread_raw({TokenKind::run, text.substr(i)});
+  if (i < text.size()) {
+    in_.unread_raw({TokenKind::run, text.substr(i)});
+    return;
+  }
+  Token after = in_.next_raw();  // one blank after the value belongs to it
+  if (after.kind != TokenKind::space) in_.unread_raw(after);
 }
 
 // A number after "\char": decimal, octal after "'", hexadecimal after
