@@ -482,6 +482,16 @@ void PageBuilder::begin(Assembly& page) {
   page.text(title_text);
   page.text("</title>\n<style>\n");
   page.text(page_style());
+  // the title in the running heads of printed pages
+  std::string head = "@media print { @page { @top-center { content: \"";
+  for (char c : title_text) {
+    if (c == '"') head += "\\22 ";
+    else if (c == '\\') head += "\\5C ";
+    else if (c == '<') head += "\\3C ";
+    else head += c;
+  }
+  head += "\"; font-size: 9pt; color: #555; } } }\n";
+  page.text(head);
   page.text("</style>\n</head>\n<body>\n<header class=\"top\">\n<h1>");
   page.text(title_);
   page.text("</h1>\n<nav>");
