@@ -113,12 +113,12 @@ void TokenStream::fill() {
         if (const MacroTable::Entry* entry = macros_.find(t.text)) {
           const MacroTable::Entry macro = *entry;  // kept alive while its arguments are read
           if (!macro->has_parameters()) {
-            if (!charge(cost_of(macro->body))) continue;
+            if (!charge(kExpansionCost + cost_of(macro->body))) continue;
             push(macro);
             continue;
           }
           if (auto tokens = expand(*macro)) {
-            if (!charge(cost_of(*tokens))) continue;
+            if (!charge(kExpansionCost + cost_of(*tokens))) continue;
             push_tokens(std::move(tokens));
             continue;
           }

@@ -43,6 +43,9 @@ class MacroTable {
 // What a token costs of the expansion budget: its bytes and one more, so
 // that the budget bounds the text expansion makes, and with it the page.
 inline size_t expansion_cost(const Token& t) { return t.text.size() + 1; }
+// What an expansion costs besides its tokens: the work of making it, so
+// that macros that make little or nothing are bounded too.
+constexpr size_t kExpansionCost = 32;
 
 // Tokens of the document with the macros expanded.  Expansion is bounded:
 // nesting deeper than kMaxNesting leaves the name as it is; the text all

@@ -78,8 +78,8 @@ class ClosersScope {
 // links resolved.
 class Assembly {
  public:
-  Assembly(PageSink& sink, const ModuleAnchors& anchors) : sink_(sink), anchors_(anchors) {
-    buffer_.reserve(kChunk + 4096);
+  Assembly(PageSink& sink, const ModuleAnchors& anchors, size_t page_size) : sink_(sink), anchors_(anchors) {
+    buffer_.reserve(page_size < kChunk ? page_size : kChunk + 4096);
   }
   ~Assembly() { flush(); }
   void text(std::string_view html) {
@@ -110,6 +110,8 @@ class Assembly {
 
 class PageBuilder {
  public:
+  static constexpr size_t kLargeDocument = size_t{1} << 20;
+
   PageBuilder(std::string_view text, const PageOptions& options, PageReport& report)
       : text_(text),
         options_(options),
@@ -118,10 +120,12 @@ class PageBuilder {
         in_(text, vocabulary_, macros_, options.expansion_allowance + 4 * text.size()),
         renderer_(in_, vocabulary_, macros_) {
     // memory reserved but not yet written costs nothing, while growing a
-    // large string copies it again and again
-    body_.reserve(text.size() * 2 + 4096);
-    index_.reserve(text.size() / 2 + 4096);
-    names_.reserve(text.size() / 8 + 4096);
+    // large string copies it again and again; a small page grows as it goes
+    if (text.size() >= kLargeDocument) {
+      body_.reserve(text.size() * 2);
+      index_.reserve(text.size() / 2);
+      names_.reserve(text.size() / 8);
+    }
     renderer_.set_report(&report_.unknown);
   }
 
@@ -459,7 +463,7 @@ void PageBuilder::build(PageSink& sink) {
     }
   }
   report_.cut = in_.exhausted();
-  Assembly page(sink, outline_.anchors);
+  Assembly page(sink, outline_.anchors, body_.size() + index_.size() + names_.size() + 16384);
   begin(page);
   page.linked(body_);
   if (report_.cut)

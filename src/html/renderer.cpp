@@ -990,15 +990,33 @@ void Renderer::skip_value(bool assignment) {
     skip_raw_argument();
     return;
   }
-  while (t.is_char('-') || t.is_char('+') || t.is_char('.') || t.is_char(',') || t.is_char('\'') || t.is_char('"')) {
-    Token n = in_.next_raw();
-    if (n.kind != TokenKind::run && !n.is_char('.') && !n.is_char(',')) {
-      if (!(n.is_char('-') || n.is_char('+'))) {
+  // signs, the integer part and the decimal point come as tokens of their
+  // own: "-", "1", ".", "5em"
+  auto all_digits_run = [](const Token& x) {
+    if (x.kind != TokenKind::run) return false;
+    for (char c : x.text)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  for (;;) {
+    if (t.is_char('-') || t.is_char('+') || t.is_char('.') || t.is_char(',') || t.is_char('\'') || t.is_char('"')) {
+      Token n = in_.next_raw();
+      if (n.kind != TokenKind::run && !n.is_char('.') && !n.is_char(',') && !n.is_char('-') && !n.is_char('+')) {
         in_.unread_raw(n);
         return;
       }
+      t = n;
+      continue;
     }
-    t = n;
+    if (all_digits_run(t)) {
+      Token n = in_.next_raw();
+      if (n.is_char('.') || n.is_char(',')) {
+        t = n;
+        continue;
+      }
+      in_.unread_raw(n);
+    }
+    break;
   }
   if (t.kind == TokenKind::control) {  // "\hsize=\wd0", "\kern\dimen"
     return;
@@ -1282,19 +1300,19 @@ void Renderer::halign(std::string& out, const Context& ctx) {
 
 void UnknownReport::note(std::string_view name, int module) {
   ++total_;
-  auto [it, added] = entries_.try_emplace(std::string(name));
-  Entry& e = it->second;
-  if (added) e.name = std::string(name);
-  ++e.count;
-  if (e.modules.empty() || e.modules.back() != module) {
-    if (e.modules.size() < 1000) e.modules.push_back(module);
+  auto it = index_.find(name);
+  if (it == index_.end()) {
+    entries_.push_back({std::string(name), 0, {}});
+    it = index_.emplace(entries_.back().name, entries_.size() - 1).first;
   }
+  Entry& e = entries_[it->second];
+  ++e.count;
+  if ((e.modules.empty() || e.modules.back() != module) && e.modules.size() < 1000) e.modules.push_back(module);
 }
 
 std::vector<UnknownReport::Entry> UnknownReport::entries() const {
   std::vector<Entry> list;
-  list.reserve(entries_.size());
-  for (const auto& [name, e] : entries_) list.push_back(e);
+  list.assign(entries_.begin(), entries_.end());
   std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
     return a.count != b.count ? a.count > b.count : a.name < b.name;
   });

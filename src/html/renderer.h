@@ -3,6 +3,7 @@
 // drives it item by item and handles the frame of the document itself.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +55,12 @@ class Closers {
 // met, and in which modules.
 class UnknownReport {
  public:
+  UnknownReport() = default;
+  // moved, never copied: the index refers to the entries' own names
+  UnknownReport(UnknownReport&&) = default;
+  UnknownReport& operator=(UnknownReport&&) = default;
+  UnknownReport(const UnknownReport&) = delete;
+  UnknownReport& operator=(const UnknownReport&) = delete;
   void note(std::string_view name, int module);
   struct Entry {
     std::string name;
@@ -65,7 +72,8 @@ class UnknownReport {
   size_t total() const { return total_; }
 
  private:
-  std::unordered_map<std::string, Entry> entries_;
+  std::deque<Entry> entries_;  // entries never move: the index's keys are their names
+  std::unordered_map<std::string_view, size_t> index_;
   size_t total_ = 0;
 };
 

@@ -68,7 +68,7 @@ footer.end { margin-top: 3rem; border-top: 2px solid var(--ink); }
 .logo { font-variant: small-caps; letter-spacing: .02em; }
 p.hang { padding-left: 2em; text-indent: -2em; }
 p.hang2 { padding-left: 3.5em; text-indent: -2em; }
-.label { display: inline-block; min-width: 2em; text-indent: 0; }
+.label { display: inline-block; min-width: 2em; margin-right: .5em; text-indent: 0; }
 .table { display: inline-table; border-collapse: collapse; text-align: left; margin: .2rem 0; text-indent: 0; }
 .m.display > .table { display: table; margin: .3rem auto; }
 .tr { display: table-row; }
