@@ -152,6 +152,9 @@ class PageBuilder {
   // the end of the last box of definitions in body_, which a definition
   // right after it joins
   size_t definitions_end_ = std::string::npos;
+  // the letters the index's entries stand under, in order
+  std::vector<std::string> index_letters_;
+  std::string last_letter_;
 
   void limbo();
   void module(bool starred);
@@ -342,6 +345,25 @@ void PageBuilder::changed_modules() {
   changes_ += ".</p>\n";
 }
 
+// The letter an index entry stands under: its first character shown, a
+// capital; "#" for anything but a letter.
+std::string heading_letter(std::string_view key_html) {
+  const std::string text = strip_tags(key_html);
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\'' || text[i] == '"')) ++i;
+  if (i >= text.size()) return "#";
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return std::string(1, static_cast<char>(c & ~0x20));
+  if (i + 1 < text.size()) {
+    const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+    if (c == 0xD0 && d >= 0x90 && d <= 0xAF) return text.substr(i, 2);                     // А..Я
+    if (c == 0xD0 && d >= 0xB0 && d <= 0xBF) return {'\xD0', static_cast<char>(d - 0x20)};  // а..п
+    if (c == 0xD1 && d >= 0x80 && d <= 0x8F) return {'\xD0', static_cast<char>(d + 0x20)};  // р..я
+    if ((c == 0xD1 && d == 0x91) || (c == 0xD0 && d == 0x81)) return "\u0401";           // ё, Ё
+  }
+  return "#";
+}
+
 // The index: "\:" entries up to "\fin", which begins the module names.
 void PageBuilder::index() {
   outline_.has_index = true;
@@ -357,13 +379,23 @@ void PageBuilder::index() {
     if (a == Action::index_end) return;  // the module names follow
     in_.skip();
     if (a != Action::entry) continue;  // anything between entries is dropped
-    index_ += "<li><span class=\"key\">";
+    std::string key;
     for (;;) {
       const Token& n = in_.peek();
       if (n.is_char(',') || n.is_char('.') || n.kind == TokenKind::paragraph) break;
-      if (!renderer_.item(index_, ctx)) break;
+      if (!renderer_.item(key, ctx)) break;
     }
-    closers.close(index_);
+    closers.close(key);
+    const std::string letter = heading_letter(key);
+    if (letter != last_letter_) {  // the entries of a new letter begin
+      last_letter_ = letter;
+      index_letters_.push_back(letter);
+      index_ += "</ul>\n<h3 class=\"letter\" id=\"ix" + std::to_string(index_letters_.size()) + "\">";
+      index_ += letter;
+      index_ += "</h3>\n<ul>\n";
+    }
+    index_ += "<li><span class=\"key\">";
+    index_ += key;
     index_ += "</span> ";
     Renderer::append_refs(index_, renderer_.module_refs(), ", ");
     index_ += "</li>\n";
@@ -525,7 +557,14 @@ void PageBuilder::end(Assembly& page) {
     page.linked(changes_);
     if (has_index) {
       page.text("<section id=\"index\" class=\"index\">\n<h2>Указатель</h2>\n"
-                "<p class=\"note\">Подчёркнуты номера разделов, где имя определено.</p>\n<ul>\n");
+                "<p class=\"note\">Подчёркнуты номера разделов, где имя определено.</p>\n");
+      if (index_letters_.size() > 1) {  // a bar to jump to a letter
+        std::string bar = "<nav class=\"letters\">";
+        for (size_t i = 0; i < index_letters_.size(); ++i)
+          bar += "<a href=\"#ix" + std::to_string(i + 1) + "\">" + index_letters_[i] + "</a>";
+        page.text(bar + "</nav>\n");
+      }
+      page.text("<ul>\n");
       page.linked(index_);
       page.text("</ul>\n</section>\n");
     }

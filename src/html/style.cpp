@@ -61,6 +61,9 @@ footer.end { margin-top: 3rem; border-top: 2px solid var(--ink); }
 .index li, .names li { margin: .12rem 0; padding-left: 1.5em; text-indent: -1.5em; break-inside: avoid; }
 .index .def { text-decoration: underline; }
 .index .key { margin-right: .4em; }
+.index h3.letter { font-size: 1.05rem; margin: .9rem 0 .2rem; border-bottom: 1px solid var(--rule); }
+.index nav.letters { margin: .3rem 0 .6rem; line-height: 1.9; }
+.index nav.letters a { display: inline-block; min-width: 1.6em; text-align: center; }
 .names .fn { display: block; margin: 0 0 .35rem 1.5em; text-indent: 0; }
 .note { font-size: .9rem; color: var(--muted); }
 .limbo { margin-bottom: 1.5rem; }
