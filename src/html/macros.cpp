@@ -109,8 +109,12 @@ void TokenStream::fill() {
       t.text_rule = m.text;
       t.pascal_rule = m.pascal;
       // the vocabulary comes first: only names it does not know are macros
-      if (!t.text_rule && !t.pascal_rule && frames_.size() < kMaxNesting) {
+      if (!t.text_rule && !t.pascal_rule) {
         if (const MacroTable::Entry* entry = macros_.find(t.text)) {
+          if (frames_.size() >= kMaxNesting) {  // too deep: the use is dropped
+            charge(kExpansionCost);
+            continue;
+          }
           const MacroTable::Entry macro = *entry;  // kept alive while its arguments are read
           if (!macro->has_parameters()) {
             if (!charge(kExpansionCost + cost_of(macro->body))) continue;

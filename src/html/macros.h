@@ -48,7 +48,7 @@ inline size_t expansion_cost(const Token& t) { return t.text.size() + 1; }
 constexpr size_t kExpansionCost = 32;
 
 // Tokens of the document with the macros expanded.  Expansion is bounded:
-// nesting deeper than kMaxNesting leaves the name as it is; the text all
+// a use nested deeper than kMaxNesting is dropped; the text all
 // expansions make together is bounded by the budget, and once it is spent
 // the stream ends (exhausted() then tells why), so that a macro that uses
 // or defines itself cannot make the page endless.
