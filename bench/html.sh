@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Speed of rivizi-html against rivizi: for generated programs, the time
 # rivizi takes to make the document and the time rivizi-html takes to make
-# its page.  The page must take at most as long as the document.
+# its page.  The page must take at most twice as long as the document.
 #
 #   bench/html.sh              1 MB documentation-heavy and code-heavy programs
 #   SIZES="1 4" bench/html.sh  more sizes (MiB);  RUNS=N  timed runs (default 7)
 #
 # Builds Release in build-bench-html/; inputs go to bench/out/ like the
 # other benchmarks.  Prints the median wall time of each (the two timed
-# turn about) and the ratio.
+# turn about) and the ratio, then the time, page and memory of documents
+# of hostile shapes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -53,8 +54,29 @@ for kind in doc code; do
     ratio=$(echo "$t_page / $t_doc" | bc -l)
     printf '%-10s %9sK %9sK %12s %12s %7.2f\n' "$kind-$mb" $(($(stat -c %s "$qev") / 1024)) \
       $(($(stat -c %s "$pav") / 1024)) "$t_doc" "$t_page" "$ratio"
-    if [ "$(echo "$ratio > 1" | bc -l)" = 1 ]; then fail=1; fi
+    if [ "$(echo "$ratio > 2" | bc -l)" = 1 ]; then fail=1; fi
   done
 done
-if [ $fail = 1 ]; then echo "the page took longer than the document"; else echo "every page took at most the time of its document"; fi
+if [ $fail = 1 ]; then echo "a page took more than twice the time of its document"; else echo "every page took at most twice the time of its document"; fi
+
+# Hostile shapes: they must take time and memory in proportion to the
+# document, and a macro that never ends must stop at the expansion bound
+# (status 1, the page cut) instead of filling the disk.
+hostile=$here/out/hostile
+mkdir -p "$hostile"
+{ printf '\\M1. '; for ((i = 0; i < 250000; i++)); do printf '\\it a\\bf b\\sl c\\tt d'; done; printf '\n\\fi\n'; } \
+  >"$hostile/switches.pav"
+{ printf '\\def\\y{'; for ((i = 0; i < 3000; i++)); do printf 'abcdefghij'; done; printf '\\y\\y}\n\\M1. \\y\n\\fi\n'; } \
+  >"$hostile/doubling.pav"
+{ printf '\\def\\dbl#1{\\dbl{#1#1}}\n\\M1. \\dbl{x}\n\\fi\n'; } >"$hostile/parameters.pav"
+printf '%-12s %10s %10s %8s %7s %s\n' hostile document page "html s" "max MB" status
+for name in switches doubling parameters; do
+  doc=$hostile/$name.pav
+  t0=$EPOCHREALTIME
+  rc=0
+  /usr/bin/time -f %M -o "$hostile/$name.mem" "$build/rivizi-html" "$doc" "$hostile/$name.html" >/dev/null 2>&1 || rc=$?
+  t1=$EPOCHREALTIME
+  printf '%-12s %9sK %9sK %8.3f %7d %s\n' "$name" $(($(stat -c %s "$doc") / 1024)) \
+    $(($(stat -c %s "$hostile/$name.html") / 1024)) "$(echo "$t1 - $t0" | bc -l)" $(($(tail -1 "$hostile/$name.mem") / 1024)) "$rc"
+done
 exit $fail

@@ -1,4 +1,4 @@
-// The command line of rivizi-html: [--help | --version] DOC [PAGE].
+// The command line of rivizi-html: [--help | --version] [--unknown] DOC [PAGE].
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@ struct CommandLine {
   std::string document;  // with ".pav" added when the name has no extension
   std::string page;      // the document's name with ".html" by default
   std::string error;     // the message of a usage error
+  bool list_unknown = false;  // --unknown: every control sequence not understood, with its modules
 };
 
 CommandLine parse_command_line(int argc, const char* const* argv);

@@ -193,6 +193,12 @@ void Lexer::next(Token& t) {
           return;
         }
         const unsigned char d = static_cast<unsigned char>(data[pos]);
+        if (d == '\n') {  // a backslash at the end of a line: a control space
+          t = {TokenKind::control, " "};
+          line_start_ = true;
+          pos_ = pos + 1;
+          return;
+        }
         if (!is_letter_byte(data[pos])) {  // a control symbol: one character
           size_t n = char_length(d);
           if (pos + n > size) n = size - pos;

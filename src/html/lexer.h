@@ -21,6 +21,7 @@ enum class TokenKind : uint8_t {
   space,        // blanks and a line end, collapsed into one
   paragraph,    // an empty line
   tie,          // "~"
+  parameter,    // "#1".."#9" in the body of a definition: text holds the digit
 };
 
 struct Token {

@@ -1,5 +1,6 @@
 // rivizi-html: turns a document written by rivizi into one web page.
 #include <string>
+#include <vector>
 
 #include "html/command_line.h"
 #include "html/console.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int kWritten = 0;
+constexpr int kWarning = 1;
 constexpr int kFileProblem = 12;
 constexpr int kConsoleLost = 13;
 constexpr int kUsage = 64;
@@ -38,6 +40,32 @@ class Messages {
   html::Console console_;
   bool ok_ = true;
 };
+
+// How many control sequences the renderer did not understand and the most
+// frequent of them; all, with the modules where they stand, when asked.
+void tell_unknown(const html::UnknownReport& unknown, bool all, Messages& messages) {
+  if (unknown.total() == 0) return;
+  const std::vector<html::UnknownReport::Entry> entries = unknown.entries();
+  std::string line = "Непонятых управляющих последовательностей: " + std::to_string(unknown.total()) +
+                     " (разных: " + std::to_string(entries.size()) + ")";
+  if (!all) {
+    line += "; чаще всего:";
+    for (size_t i = 0; i < entries.size() && i < 5; ++i)
+      line += (i ? ", \\" : " \\") + entries[i].name + " (" + std::to_string(entries[i].count) + ")";
+    messages.say(line);
+    messages.say("Все с номерами разделов: rivizi-html --unknown");
+    return;
+  }
+  messages.say(line + ":");
+  for (const html::UnknownReport::Entry& e : entries) {
+    std::string l = "\\" + e.name + " " + std::to_string(e.count) + ":";
+    for (size_t i = 0; i < e.modules.size(); ++i) {
+      l += i ? ", " : " ";
+      l += e.modules[i] > 0 ? std::to_string(e.modules[i]) : e.modules[i] == 0 ? "лимб" : "указатель";
+    }
+    messages.say(l);
+  }
+}
 
 int run(const html::CommandLine& c, Messages& messages) {
   switch (c.action) {
@@ -66,14 +94,24 @@ int run(const html::CommandLine& c, Messages& messages) {
     messages.say("! Не удаётся открыть файл " + c.page);
     return kFileProblem;
   }
-  html::write_page(text, options, page);
+  const html::PageReport report = html::write_page(text, options, page);
   if (!page.commit()) {
     messages.say("! Не удаётся записать файл " + c.page + " (" +
                  platform::write_failure_reason(page.file().error()) + ")");
     return kFileProblem;
   }
   messages.say("Страница записана: " + c.page);
-  return kWritten;
+  tell_unknown(report.unknown, c.list_unknown, messages);
+  int status = kWritten;
+  if (report.cut) {
+    messages.say("! Макросы документа раскрываются слишком долго; страница оборвана там, где это случилось");
+    status = kWarning;
+  }
+  if (report.modules == 0) {
+    messages.say("! В документе нет ни одного раздела");
+    status = kWarning;
+  }
+  return status;
 }
 
 }  // namespace

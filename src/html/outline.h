@@ -1,8 +1,7 @@
 // The outline of a page: what its beginning shows but only its end makes
 // certain (which modules have anchors, the table of contents, whether an
-// index and a module list follow).  The page guesses it in a quick pass
-// over the document, writes its body as it goes, and compares the guess
-// with what it found; only when they differ is the page made again.
+// index and a module list follow).  The page keeps its body until the end
+// of the document and writes its beginning then.
 #pragma once
 
 #include <string>
@@ -34,14 +33,9 @@ ModuleHead read_module_head(TokenStream& in);
 
 // The title of a starred module, up to its period; closers is where the
 // renderer's outer font switches close while it lasts.
-std::string read_module_title(TokenStream& in, Renderer& renderer, std::string& closers);
+std::string read_module_title(TokenStream& in, Renderer& renderer, Closers& closers);
 
 // Adds a starred module to the table of contents.
 void append_contents_item(std::string& contents, const ModuleHead& head, std::string_view title);
-
-// The outline the document most likely has: its lines that begin with a
-// module head, "\inx" or "\fin".  macros: those of the limbo.
-Outline sketch_outline(std::string_view text, const Vocabulary& vocabulary, const MacroTable& macros,
-                       size_t expansion_budget);
 
 }  // namespace html

@@ -21,12 +21,15 @@ Action action_of(const Token& t) {
 }
 
 // A paragraph of documentation, opened when something is written into it.
+// What the text asks of the paragraph itself ("\\hang") becomes its class.
 class Paragraph {
  public:
-  explicit Paragraph(std::string& out) : out_(out) {}
+  Paragraph(std::string& out, Renderer& renderer) : out_(out), renderer_(renderer) {}
   ~Paragraph() { close(); }
   void open(std::string_view prefix = {}) {
     if (open_) return;
+    renderer_.take_paragraph_class();
+    at_ = out_.size();
     out_ += "<p>";
     out_ += prefix;
     start_ = out_.size();
@@ -36,22 +39,26 @@ class Paragraph {
   void close() {
     if (!open_) return;
     open_ = false;
+    const std::string_view kind = renderer_.take_paragraph_class();
+    while (out_.size() > start_ && out_.back() == ' ') out_.pop_back();
     if (out_.size() == start_ && out_.ends_with("<p>")) {
       out_.resize(out_.size() - 3);
       closers_.clear();
       return;
     }
-    while (out_.size() > start_ && out_.back() == ' ') out_.pop_back();
-    out_ += closers_;
-    closers_.clear();
+    closers_.close(out_);
     out_ += "</p>\n";
+    if (!kind.empty()) out_.insert(at_ + 2, " class=\"" + std::string(kind) + "\"");
   }
   bool is_open() const { return open_; }
-  std::string& closers() { return closers_; }
+  bool is_empty() const { return out_.size() == start_; }
+  Closers& closers() { return closers_; }
 
  private:
   std::string& out_;
-  std::string closers_;
+  Renderer& renderer_;
+  Closers closers_;
+  size_t at_ = 0;
   size_t start_ = 0;
   bool open_ = false;
 };
@@ -59,20 +66,20 @@ class Paragraph {
 // Font switches of an outer level close into closers while it lasts.
 class ClosersScope {
  public:
-  ClosersScope(Renderer& r, std::string& closers) : r_(r), saved_(&r.closers()) { r.set_closers(&closers); }
+  ClosersScope(Renderer& r, Closers& closers) : r_(r), saved_(&r.closers()) { r.set_closers(&closers); }
   ~ClosersScope() { r_.set_closers(saved_); }
 
  private:
   Renderer& r_;
-  std::string* saved_;
+  Closers* saved_;
 };
 
 // Writes the page through a buffer of its own, a piece at a time, with its
 // links resolved.
 class Assembly {
  public:
-  Assembly(PageSink& sink, const ModuleAnchors& anchors) : sink_(sink), anchors_(anchors) {
-    buffer_.reserve(kChunk + 4096);
+  Assembly(PageSink& sink, const ModuleAnchors& anchors, size_t page_size) : sink_(sink), anchors_(anchors) {
+    buffer_.reserve(page_size < kChunk ? page_size : kChunk + 4096);
   }
   ~Assembly() { flush(); }
   void text(std::string_view html) {
@@ -103,78 +110,79 @@ class Assembly {
 
 class PageBuilder {
  public:
-  PageBuilder(std::string_view text, const PageOptions& options)
+  static constexpr size_t kLargeDocument = size_t{1} << 20;
+
+  PageBuilder(std::string_view text, const PageOptions& options, PageReport& report)
       : text_(text),
         options_(options),
-        in_(text, vocabulary_, macros_, expansion_budget()),
+        report_(report),
+        vocabulary_(Vocabulary::standard()),
+        in_(text, vocabulary_, macros_, options.expansion_allowance + 4 * text.size()),
         renderer_(in_, vocabulary_, macros_) {
     // memory reserved but not yet written costs nothing, while growing a
-    // large string copies it again and again
-    index_.reserve(text.size() / 2 + 4096);
-    names_.reserve(text.size() / 8 + 4096);
+    // large string copies it again and again; a small page grows as it goes
+    if (text.size() >= kLargeDocument) {
+      body_.reserve(text.size() * 2);
+      index_.reserve(text.size() / 2);
+      names_.reserve(text.size() / 8);
+    }
+    renderer_.set_report(&report_.unknown);
   }
 
-  // Writes the page.  Its beginning follows the outline known, or else a
-  // guess; outline() is the one the document has.
-  void build(PageSink& sink, const Outline* known);
-  const Outline& outline() const { return outline_; }
-  // False when the beginning of the page written did not match its end.
-  bool beginning_matches() const { return matches_; }
+  // Writes the page: its body is kept until the end of the document, when
+  // its beginning (the contents, the links of the header) is known.
+  void build(PageSink& sink);
 
  private:
   std::string_view text_;
   const PageOptions& options_;
-  Vocabulary vocabulary_;
+  PageReport& report_;
+  const Vocabulary& vocabulary_;
   MacroTable macros_;
   TokenStream in_;
   Renderer renderer_;
   Outline outline_;
-  bool matches_ = true;
 
   std::string title_;  // html
-  std::string body_;   // the html of the part being made, until it is written
+  std::string limbo_;  // html of the limbo's text
+  std::string body_;   // the html of the modules, with link markers
   std::string changes_;
   std::string index_;
   std::string names_;
-
-  size_t expansion_budget() const { return 100'000 + 4 * text_.size(); }
+  // the end of the last box of definitions in body_, which a definition
+  // right after it joins
+  size_t definitions_end_ = std::string::npos;
+  // the letters the index's entries stand under, in order
+  std::vector<std::string> index_letters_;
+  std::string last_letter_;
 
   void limbo();
   void module(bool starred);
-  void module_parts(std::string& out, Paragraph& p);
+  void module_parts(std::string& out, Paragraph& p, bool limbo = false);
   void code_part(std::string& out);
   void footnote(std::string& out, bool uses, std::string_view element);
   void changed_modules();
   void index();
   void module_names();
-  void begin(Assembly& page, const Outline& guess);
+  void begin(Assembly& page);
   void end(Assembly& page);
 };
 
-// The text before the first module: definitions are kept, the rest (set-up
-// of fonts and pages) is not shown.
+// The text before the first module: its definitions are kept and its
+// set-up has nothing to show; what text it has (a title page, an
+// introduction) stands at the top of the page.
 void PageBuilder::limbo() {
-  for (;;) {
-    const Token& t = in_.peek();
-    if (t.kind == TokenKind::end) break;
-    Action a = action_of(t);
-    if (a == Action::module_head || a == Action::starred_head || a == Action::changed_list ||
-        a == Action::index_begin || a == Action::index_end || a == Action::list_end)
-      break;
-    Token tok = in_.next();
-    if (a == Action::define && tok.kind == TokenKind::control) renderer_.define();
+  {
+    Paragraph p(limbo_, renderer_);
+    module_parts(limbo_, p, true);
+    p.close();
+    renderer_.set_closers(nullptr);
   }
-  if (const MacroTable::Body* body = macros_.find("title")) {
-    TokenStream title_in({}, vocabulary_, macros_, 100'000);
-    title_in.push(*body);
-    Renderer title_renderer(title_in, vocabulary_, macros_);
-    Context ctx;
-    ctx.depth = 1;  // a paragraph end inside the title does not stop it
-    std::string closers;
-    title_renderer.set_closers(&closers);
-    while (title_renderer.item(title_, ctx)) {
-    }
-    title_ += closers;
+  if (limbo_.find_first_not_of(" \n") == std::string::npos) limbo_.clear();
+  if (const MacroTable::Entry* body = macros_.find("title")) {
+    std::string title;
+    renderer_.render_tokens(title, (*body)->body, Context{});
+    title_ = title;
   }
 }
 
@@ -183,6 +191,8 @@ void PageBuilder::module(bool starred) {
   const std::string_view digits = h.digits;
   const int number = h.number;
   const bool anchored = number > 0 && outline_.anchors.add(number);
+  ++report_.modules;
+  renderer_.set_module(number);
 
   std::string& out = body_;
   out += starred ? "<section class=\"module starred\"" : "<section class=\"module\"";
@@ -196,7 +206,7 @@ void PageBuilder::module(bool starred) {
   if (number > 0) append_module_link_close(head, number);
   if (h.changed) head += "<span class=\"chg\" title=\"Раздел изменён\">*</span>";
 
-  Paragraph p(out);
+  Paragraph p(out, renderer_);
   if (starred) {
     const std::string title = read_module_title(in_, renderer_, p.closers());
     out += "<h2 class=\"title\">" + head + " " + title + "</h2>\n";
@@ -212,18 +222,19 @@ void PageBuilder::module(bool starred) {
 
 // Documentation, definitions and code, footnotes: up to "\fi" or whatever
 // begins something else.
-void PageBuilder::module_parts(std::string& out, Paragraph& p) {
+void PageBuilder::module_parts(std::string& out, Paragraph& p, bool limbo) {
   Context ctx;
   renderer_.set_closers(&p.closers());
   for (;;) {
     const Token& t = in_.peek();
     if (t.kind == TokenKind::end) return;
+    if (limbo && t.kind == TokenKind::control && t.text_rule && is_frame(t.text_rule->action)) return;
     if (t.kind == TokenKind::paragraph) {
       in_.skip();
       p.close();
       continue;
     }
-    if (t.kind == TokenKind::space && !p.is_open()) {
+    if (t.kind == TokenKind::space && (!p.is_open() || p.is_empty())) {
       in_.skip();
       continue;
     }
@@ -277,8 +288,10 @@ void PageBuilder::module_parts(std::string& out, Paragraph& p) {
 
 void PageBuilder::code_part(std::string& out) {
   CodeLayout layout;
-  std::string closers;
-  std::string* outer_closers = &renderer_.closers();
+  Closers closers;
+  Closers* outer_closers = &renderer_.closers();
+  const Action first = action_of(in_.peek());
+  const bool definition = first == Action::macro_sign || first == Action::format_sign;
   renderer_.set_layout(&layout);
   renderer_.set_closers(&closers);
   Context ctx;
@@ -296,10 +309,16 @@ void PageBuilder::code_part(std::string& out) {
     }
     if (!renderer_.item(layout.line(), ctx)) break;
   }
-  layout.line() += closers;
+  closers.close(layout.line());
   renderer_.set_closers(outer_closers);
   renderer_.set_layout(nullptr);
+  // a definition right after another goes into the same box
+  const bool joins = definition && definitions_end_ == out.size() && out.ends_with("</div>\n");
+  if (joins) out.resize(out.size() - 7);
+  const size_t box = out.size();
   layout.finish(out);
+  if (joins && out.compare(box, 19, "<div class=\"code\">\n") == 0) out.erase(box, 19);
+  definitions_end_ = definition ? out.size() : std::string::npos;
 }
 
 // "\A..." or "\U...": the other modules that define the name, or those that
@@ -326,11 +345,30 @@ void PageBuilder::changed_modules() {
   changes_ += ".</p>\n";
 }
 
+// The letter an index entry stands under: its first character shown, a
+// capital; "#" for anything but a letter.
+std::string heading_letter(std::string_view key_html) {
+  const std::string text = strip_tags(key_html);
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\'' || text[i] == '"')) ++i;
+  if (i >= text.size()) return "#";
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return std::string(1, static_cast<char>(c & ~0x20));
+  if (i + 1 < text.size()) {
+    const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+    if (c == 0xD0 && d >= 0x90 && d <= 0xAF) return text.substr(i, 2);                     // А..Я
+    if (c == 0xD0 && d >= 0xB0 && d <= 0xBF) return {'\xD0', static_cast<char>(d - 0x20)};  // а..п
+    if (c == 0xD1 && d >= 0x80 && d <= 0x8F) return {'\xD0', static_cast<char>(d + 0x20)};  // р..я
+    if ((c == 0xD1 && d == 0x91) || (c == 0xD0 && d == 0x81)) return "\u0401";           // ё, Ё
+  }
+  return "#";
+}
+
 // The index: "\:" entries up to "\fin", which begins the module names.
 void PageBuilder::index() {
   outline_.has_index = true;
   Context ctx;
-  std::string closers;
+  Closers closers;
   ClosersScope scope(renderer_, closers);
   for (;;) {
     const Token& t = in_.peek();
@@ -341,14 +379,23 @@ void PageBuilder::index() {
     if (a == Action::index_end) return;  // the module names follow
     in_.skip();
     if (a != Action::entry) continue;  // anything between entries is dropped
-    index_ += "<li><span class=\"key\">";
+    std::string key;
     for (;;) {
       const Token& n = in_.peek();
       if (n.is_char(',') || n.is_char('.') || n.kind == TokenKind::paragraph) break;
-      if (!renderer_.item(index_, ctx)) break;
+      if (!renderer_.item(key, ctx)) break;
     }
-    index_ += closers;
-    closers.clear();
+    closers.close(key);
+    const std::string letter = heading_letter(key);
+    if (letter != last_letter_) {  // the entries of a new letter begin
+      last_letter_ = letter;
+      index_letters_.push_back(letter);
+      index_ += "</ul>\n<h3 class=\"letter\" id=\"ix" + std::to_string(index_letters_.size()) + "\">";
+      index_ += letter;
+      index_ += "</h3>\n<ul>\n";
+    }
+    index_ += "<li><span class=\"key\">";
+    index_ += key;
     index_ += "</span> ";
     Renderer::append_refs(index_, renderer_.module_refs(), ", ");
     index_ += "</li>\n";
@@ -359,7 +406,7 @@ void PageBuilder::index() {
 void PageBuilder::module_names() {
   outline_.has_names = true;
   Context ctx;
-  std::string closers;
+  Closers closers;
   ClosersScope scope(renderer_, closers);
   bool in_entry = false;
   for (;;) {
@@ -374,8 +421,10 @@ void PageBuilder::module_names() {
     }
     if (a == Action::entry) {
       in_.skip();
-      if (in_entry) names_ += closers + "</li>\n";
-      closers.clear();
+      if (in_entry) {
+        closers.close(names_);
+        names_ += "</li>\n";
+      }
       names_ += "<li>";
       in_entry = true;
       continue;
@@ -384,8 +433,7 @@ void PageBuilder::module_names() {
       in_.skip();
       if (!in_entry) names_ += "<li>";
       in_entry = true;
-      names_ += closers;
-      closers.clear();
+      closers.close(names_);
       footnote(names_, a == Action::uses, "span");
       continue;
     }
@@ -395,14 +443,14 @@ void PageBuilder::module_names() {
     }
     if (!renderer_.item(names_, ctx)) in_.skip();
   }
-  if (in_entry) names_ += closers + "</li>\n";
+  if (in_entry) {
+    closers.close(names_);
+    names_ += "</li>\n";
+  }
 }
 
-void PageBuilder::build(PageSink& sink, const Outline* known) {
+void PageBuilder::build(PageSink& sink) {
   limbo();
-  const Outline guess = known ? *known : sketch_outline(text_, vocabulary_, macros_, expansion_budget());
-  Assembly page(sink, guess.anchors);
-  begin(page, guess);
   for (;;) {
     const Token& t = in_.peek();
     if (t.kind == TokenKind::end) break;
@@ -419,10 +467,12 @@ void PageBuilder::build(PageSink& sink, const Outline* known) {
         break;
       case Action::index_begin:
         in_.skip();
+        renderer_.set_module(-1);
         index();
         break;
       case Action::index_end:
         in_.skip();
+        renderer_.set_module(-1);
         module_names();
         break;
       case Action::list_end:
@@ -432,9 +482,10 @@ void PageBuilder::build(PageSink& sink, const Outline* known) {
         // text outside any module
         // (module_parts takes every token but those handled above)
         std::string loose;
-        Paragraph p(loose);
-        module_parts(loose, p);
-        p.close();
+        {
+          Paragraph p(loose, renderer_);
+          module_parts(loose, p);
+        }
         renderer_.set_closers(nullptr);
         if (loose.find_first_not_of(" \n") != std::string::npos) {
           body_ += "<section class=\"loose\">\n" + loose + "</section>\n";
@@ -442,26 +493,41 @@ void PageBuilder::build(PageSink& sink, const Outline* known) {
         break;
       }
     }
-    page.linked(body_);
-    body_.clear();
   }
+  report_.cut = in_.exhausted();
+  Assembly page(sink, outline_.anchors, body_.size() + index_.size() + names_.size() + 16384);
+  begin(page);
+  page.linked(body_);
+  if (report_.cut)
+    page.text("<p class=\"cut\">Страница обрывается здесь: макросы документа раскрываются слишком долго.</p>\n");
   end(page);
-  matches_ = outline_ == guess;
 }
 
 // The page up to its body.
-void PageBuilder::begin(Assembly& page, const Outline& guess) {
+void PageBuilder::begin(Assembly& page) {
+  const Outline& guess = outline_;
   std::string title_text = title_.empty() ? std::string() : strip_tags(title_);
   if (title_text.find_first_not_of(' ') == std::string::npos) {
     title_.clear();
     append_escaped(title_, options_.fallback_title);
     title_text = title_;
   }
-  page.text("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+  page.text(renderer_.cyrillic_letters() >= renderer_.latin_letters() ? "<!DOCTYPE html>\n<html lang=\"ru\">\n" : "<!DOCTYPE html>\n<html lang=\"en\">\n");
+  page.text("<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
   page.text(title_text);
   page.text("</title>\n<style>\n");
   page.text(page_style());
+  // the title in the running heads of printed pages
+  std::string head = "@media print { @page { @top-center { content: \"";
+  for (char c : title_text) {
+    if (c == '"') head += "\\22 ";
+    else if (c == '\\') head += "\\5C ";
+    else if (c == '<') head += "\\3C ";
+    else head += c;
+  }
+  head += "\"; font-size: 9pt; color: #555; } } }\n";
+  page.text(head);
   page.text("</style>\n</head>\n<body>\n<header class=\"top\">\n<h1>");
   page.text(title_);
   page.text("</h1>\n<nav>");
@@ -475,6 +541,11 @@ void PageBuilder::begin(Assembly& page, const Outline& guess) {
     page.text("</ol>\n</nav>\n");
   }
   page.text("<main>\n");
+  if (!limbo_.empty()) {
+    page.text("<section class=\"limbo\">\n");
+    page.linked(limbo_);
+    page.text("</section>\n");
+  }
 }
 
 // The page after its body.
@@ -486,7 +557,14 @@ void PageBuilder::end(Assembly& page) {
     page.linked(changes_);
     if (has_index) {
       page.text("<section id=\"index\" class=\"index\">\n<h2>Указатель</h2>\n"
-                "<p class=\"note\">Подчёркнуты номера разделов, где имя определено.</p>\n<ul>\n");
+                "<p class=\"note\">Подчёркнуты номера разделов, где имя определено.</p>\n");
+      if (index_letters_.size() > 1) {  // a bar to jump to a letter
+        std::string bar = "<nav class=\"letters\">";
+        for (size_t i = 0; i < index_letters_.size(); ++i)
+          bar += "<a href=\"#ix" + std::to_string(i + 1) + "\">" + index_letters_[i] + "</a>";
+        page.text(bar + "</nav>\n");
+      }
+      page.text("<ul>\n");
       page.linked(index_);
       page.text("</ul>\n</section>\n");
     }
@@ -502,23 +580,21 @@ void PageBuilder::end(Assembly& page) {
 
 }  // namespace
 
-void write_page(std::string_view text, const PageOptions& options, PageSink& sink) {
-  PageBuilder first(text, options);
-  first.build(sink, nullptr);
-  if (first.beginning_matches()) return;
-  // The guess was wrong: the page again, now that its outline is known.
-  sink.restart();
-  PageBuilder second(text, options);
-  second.build(sink, &first.outline());
+PageReport write_page(std::string_view text, const PageOptions& options, PageSink& sink) {
+  PageReport report;
+  PageBuilder builder(text, options, report);
+  builder.build(sink);
+  return report;
 }
 
-std::string render_page(std::string_view text, const PageOptions& options) {
+std::string render_page(std::string_view text, const PageOptions& options, PageReport* report) {
   struct StringSink : PageSink {
     std::string page;
     void write(std::string_view html) override { page += html; }
     void restart() override { page.clear(); }
   } sink;
-  write_page(text, options, sink);
+  PageReport r = write_page(text, options, sink);
+  if (report) *report = std::move(r);
   return std::move(sink.page);
 }
 

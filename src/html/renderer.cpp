@@ -1,5 +1,8 @@
 #include "html/renderer.h"
 
+#include <algorithm>
+#include <memory>
+
 
 namespace html {
 namespace {
@@ -31,25 +34,6 @@ size_t utf8_length(unsigned char c) {
   if (c < 0xE0) return 2;
   if (c < 0xF0) return 3;
   return 4;
-}
-
-bool is_frame(Action a) {
-  switch (a) {
-    case Action::module_head:
-    case Action::starred_head:
-    case Action::module_end:
-    case Action::code_begin:
-    case Action::other_defs:
-    case Action::uses:
-    case Action::changed_list:
-    case Action::index_begin:
-    case Action::index_end:
-    case Action::list_end:
-    case Action::entry:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -143,6 +127,7 @@ bool Renderer::item(std::string& out, const Context& ctx) {
       group(out, ctx);
       break;
     case TokenKind::end_group:  // a brace that closes nothing
+    case TokenKind::parameter:  // a parameter of a definition outside it
       break;
     case TokenKind::math_shift:
       if (layout_ && ctx.depth == 0) break;  // code parts: math only changes spacing
@@ -159,7 +144,21 @@ bool Renderer::item(std::string& out, const Context& ctx) {
   return true;
 }
 
+void Renderer::count_letters(std::string_view text) {
+  for (char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b == 0xD0 || b == 0xD1) ++cyrillic_;
+    else if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ++latin_;
+  }
+}
+
 void Renderer::prose(std::string& out) {
+  const size_t from = out.size();
+  prose_text(out);
+  count_letters(std::string_view(out).substr(from));
+}
+
+void Renderer::prose_text(std::string& out) {
   const Token t = in_.next();
   out += t.kind == TokenKind::space ? std::string_view(" ") : t.text;
   for (;;) {
@@ -171,6 +170,7 @@ void Renderer::prose(std::string& out) {
 }
 
 void Renderer::unknown(std::string& out, std::string_view name) {
+  if (report_) report_->note(name, module_);
   out += "<span class=\"cs\">\\";
   append_escaped(out, name);
   out += "</span>";
@@ -179,6 +179,7 @@ void Renderer::unknown(std::string& out, std::string_view name) {
 void Renderer::run(std::string& out, std::string_view text, const Context& ctx) {
   if (!ctx.math) {
     out += text;  // letters, digits, blanks: nothing to escape
+    if (!ctx.pascal) count_letters(text);
     return;
   }
   // In math letters are italic and blanks do not count.
@@ -254,18 +255,34 @@ void Renderer::character(std::string& out, char c, const Context& ctx) {
       case ')':
       case ']': out += c; after_operand_ = true; return;
       case '^':
-      case '_': {
-        out += c == '^' ? "<sup>" : "<sub>";
-        argument(out, ctx);
-        out += c == '^' ? "</sup>" : "</sub>";
-        after_operand_ = true;
+      case '_':
+        script(out, c, ctx);
         return;
-      }
       default: break;
     }
   }
   append_escaped(out, std::string_view(&c, 1));
   after_operand_ = c == '.' ? after_operand_ : true;
+}
+
+// "^" or "_" has been read: its operand is a group, a control sequence
+// with its arguments, or one character.
+void Renderer::script(std::string& out, char c, const Context& ctx) {
+  out += c == '^' ? "<sup>" : "<sub>";
+  if (in_.peek().kind == TokenKind::run) {
+    std::string_view first = first_character();
+    if (!first.empty() && first[0] >= '0' && first[0] <= '9') {
+      out += first;
+    } else {
+      out += "<i>";
+      out += first;
+      out += "</i>";
+    }
+  } else {
+    argument(out, ctx);
+  }
+  out += c == '^' ? "</sup>" : "</sub>";
+  after_operand_ = true;
 }
 
 // A relation always has space around it, a binary operator only after an
@@ -285,9 +302,12 @@ void Renderer::group(std::string& out, const Context& ctx) {
   if (ctx.depth >= kMaxDepth) return;  // deeper braces only group, showing nothing
   Context inner = ctx;
   ++inner.depth;
-  std::string closers;
-  std::string* saved = closers_;
+  Closers closers;
+  Closers* saved = closers_;
   closers_ = &closers;
+  Level level{out.size()};
+  Level* saved_level = level_;
+  level_ = &level;
   for (;;) {
     const Token& t = in_.peek();
     if (t.kind == TokenKind::end_group) {
@@ -296,8 +316,23 @@ void Renderer::group(std::string& out, const Context& ctx) {
     }
     if (!item(out, inner)) break;
   }
-  out += closers;
+  closers.close(out);
   closers_ = saved;
+  level_ = saved_level;
+  if (level.over != std::string::npos) fraction(out, level);
+}
+
+// "{a \over b}": the html of the group becomes a fraction.
+void Renderer::fraction(std::string& out, const Level& level) {
+  std::string denominator = out.substr(level.over);
+  std::string numerator = out.substr(level.start, level.over - level.start);
+  out.resize(level.start);
+  out += "<span class=\"frac\"><span class=\"nu\">";
+  out += numerator;
+  out += "</span><span class=\"de\">";
+  out += denominator;
+  out += "</span></span>";
+  after_operand_ = true;
 }
 
 // "$" has been read: Pascal or math up to the next "$".
@@ -313,17 +348,22 @@ void Renderer::math(std::string& out, const Context& ctx) {
   ++inner.depth;
   out += display ? "<span class=\"m display\">" : "<span class=\"m\">";
   after_operand_ = false;
-  std::string closers;
-  std::string* saved = closers_;
+  Closers closers;
+  Closers* saved = closers_;
   closers_ = &closers;
+  Level level{out.size()};
+  Level* saved_level = level_;
+  level_ = &level;
   while (item(out, inner)) {
   }
   if (in_.peek().kind == TokenKind::math_shift) {
     in_.skip();
     if (display && in_.peek().kind == TokenKind::math_shift) in_.skip();
   }
-  out += closers;
+  closers.close(out);
   closers_ = saved;
+  level_ = saved_level;
+  if (level.over != std::string::npos) fraction(out, level);
   out += "</span>";
 }
 
@@ -429,13 +469,16 @@ void Renderer::module_name(std::string& out, const Context& ctx) {
   inner.pascal = inner.math = false;
   inner.name = true;
   if (inner.depth < kMaxDepth) ++inner.depth;
-  std::string closers;
-  std::string* saved = closers_;
+  Closers closers;
+  Closers* saved = closers_;
   closers_ = &closers;
+  Level* saved_level = level_;
+  level_ = nullptr;
   while (item(name, inner)) {
   }
-  name += closers;
+  closers.close(name);
   closers_ = saved;
+  level_ = saved_level;
   if (in_.peek().is_control("X")) in_.skip();
 
   const bool defined = !refs.empty() && refs[0].number > 0;
@@ -466,6 +509,7 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
   switch (rule.action) {
     case symbol:
       out += rule.html;
+      if (ctx.math) after_operand_ = true;  // a letter or a sign that stands for a value
       break;
     case changed_mark:
       out += "<span class=\"chg\">*</span>";
@@ -473,17 +517,129 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
     case define:
       this->define();
       break;
+    case let:
+      this->let();
+      break;
+    case font_def:
+      this->font_def();
+      break;
     case ignore:
       break;
     case ignore_argument:
       skip_argument();
       break;
+    case ignore_raw:
+      skip_raw_argument();
+      break;
+    case assignment:
+      skip_value(true);
+      break;
+    case quantity:
+      skip_value(false);
+      break;
+    case ignore_spaces:
+      while (in_.peek().kind == TokenKind::space) in_.skip();
+      break;
+    case center: {
+      Context inner = ctx;
+      inner.pascal = inner.math = false;
+      out += "<span class=\"center\">";
+      argument(out, inner);
+      out += "</span>";
+      break;
+    }
+    case character: {
+      const int code = read_number();
+      if (code == '<' || code == '>' || code == '&' || code == '"') {
+        append_escaped(out, std::string(1, static_cast<char>(code)));
+      } else if (code >= 0x20 && code < 0x7F) {
+        out += static_cast<char>(code);
+      } else if (code >= 0) {
+        out += "\uFFFD";
+      }
+      after_operand_ = true;
+      break;
+    }
+    case hex_box: {
+      // three hexadecimal digits: the class, the font, the position; the
+      // symbols plain text takes from the symbol font
+      std::string_view digits = in_.peek().kind == TokenKind::run ? in_.peek().text : std::string_view();
+      std::string_view code = digits.substr(0, 3);
+      if (code.size() == 3) {
+        in_.skip();
+        if (digits.size() > 3) in_.unread({TokenKind::run, digits.substr(3)});
+        if (code == "278") out += "\u00A7";
+        else if (code == "27B") out += "\u00B6";
+        else if (code == "279") out += "\u2020";
+        else if (code == "27A") out += "\u2021";
+        else out += "\uFFFD";
+      }
+      break;
+    }
+    case lowercase:
+    case uppercase:
+      case_change(out, rule.action == uppercase, ctx);
+      break;
+    case hang:
+      if (rule.name == "hangindent") skip_value(true);
+      if (!ctx.math && !layout_) paragraph_class_ = "hang";
+      break;
+    case item:
+    case text_indent: {
+      Context inner = ctx;
+      inner.pascal = inner.math = false;
+      if (!ctx.math && !layout_) paragraph_class_ = rule.name == "itemitem" ? "hang2" : "hang";
+      out += "<span class=\"label\">";
+      argument(out, inner);
+      out += "</span>";
+      while (in_.peek().kind == TokenKind::space) in_.skip();
+      break;
+    }
+    case halign:
+      this->halign(out, ctx);
+      break;
+    case cr:
+      break;
+    case over:
+      if (level_ && level_->over == std::string::npos) {
+        closers_->close(out);
+        level_->over = out.size();
+      }
+      after_operand_ = false;
+      break;
+    case root: {
+      out += "<span class=\"root\">\u221A<span class=\"rad\">";
+      bool saved = after_operand_;
+      after_operand_ = false;
+      argument(out, ctx);
+      after_operand_ = saved;
+      out += "</span></span>";
+      after_operand_ = true;
+      break;
+    }
+    case delimiter: {
+      // the size is the browser's; the delimiter itself is shown
+      const Token& d = in_.peek();
+      if (d.is_char('.')) {
+        in_.skip();
+      } else if (d.kind == TokenKind::character || d.kind == TokenKind::control) {
+        argument(out, ctx);
+      }
+      break;
+    }
+    case function:
+      if (after_operand_) out += kThin;
+      out += "<span class=\"fn-name\">";
+      out += rule.html;
+      out += "</span>";
+      out += kThin;
+      after_operand_ = false;
+      break;
     case font: {
       out += '<';
       out += rule.html;
       out += '>';
-      std::string_view tag = rule.html.substr(0, rule.html.find(' '));
-      closers_->insert(0, "</" + std::string(tag) + ">");
+      closers_->push(rule.html.substr(0, rule.html.find(' ')));
       break;
     }
     case accent: {
@@ -510,6 +666,15 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
     case skip:
       break;
     case box: {
+      // "to 5pt", "spread 2em" before the box's text set its size
+      const Token& n = in_.peek();
+      if (n.kind == TokenKind::run && (n.text.starts_with("to") || n.text.starts_with("spread"))) {
+        Token w = in_.next();
+        std::string_view rest = w.text.substr(w.text.starts_with("to") ? 2 : 6);
+        while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+        if (!rest.empty()) in_.unread({TokenKind::run, rest});
+        skip_value(false);
+      }
       Context inner = ctx;
       inner.pascal = inner.math = false;
       argument(out, inner);
@@ -622,8 +787,7 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
     case force:
     case big_force:
       if (layout_ && ctx.depth == 0) {
-        out += *closers_;
-        closers_->clear();
+        closers_->close(out);
         layout_->force(rule.action == big_force);
       } else if (layout_) {
         out += "<br>";
@@ -683,40 +847,476 @@ void Renderer::append_refs(std::string& out, const std::vector<ModuleRef>& refs,
   }
 }
 
+namespace {
+
+// What a definition never reaches past.
+bool ends_definition(const Token& t) {
+  if (t.kind == TokenKind::end || t.kind == TokenKind::paragraph) return true;
+  if (t.kind != TokenKind::control) return false;
+  const Rule* rule = Vocabulary::standard().find(t.text).text;
+  return rule && is_frame(rule->action);
+}
+
+// "\\[" marks the defining modules in the index, which reads it as it is.
+bool reserved_name(std::string_view name) { return name == "["; }
+
+}  // namespace
+
 void Renderer::define() {
   Token name = in_.next_raw();
   if (name.kind != TokenKind::control) return;
-  bool parameters = false;
-  auto ends_definition = [](const Token& t) {
-    if (t.kind == TokenKind::end || t.kind == TokenKind::paragraph) return true;
-    static constexpr std::string_view kFrame[] = {"M", "N", "fi", "ch", "inx", "fin", "con"};
-    if (t.kind == TokenKind::control)
-      for (std::string_view f : kFrame)
-        if (t.text == f) return true;
-    return false;
+  Macro macro;
+  // "#" followed by a digit is a parameter; a run that begins with the
+  // digit goes on after it
+  auto read = [&](std::vector<Token>& into, Token t) {
+    if (t.is_char('#')) {
+      Token d = in_.next_raw();
+      if (d.kind == TokenKind::run && d.text[0] >= '1' && d.text[0] <= '9') {
+        into.push_back({TokenKind::parameter, d.text.substr(0, 1)});
+        if (d.text.size() > 1) in_.unread_raw({TokenKind::run, d.text.substr(1)});
+        return;
+      }
+      if (d.is_char('#')) {
+        into.push_back(t);
+        return;
+      }
+      in_.unread_raw(d);
+    }
+    into.push_back(t);
   };
   for (;;) {  // the parameter text, up to the body's brace
     Token t = in_.next_raw();
     if (ends_definition(t)) {
-      in_.unread(t);
+      in_.unread_raw(t);
       return;
     }
     if (t.kind == TokenKind::begin_group) break;
-    parameters = true;
+    read(macro.parameters, t);
   }
-  std::vector<Token> body;
   int depth = 1;
   for (;;) {
     Token t = in_.next_raw();
     if (ends_definition(t)) {  // a runaway definition is dropped
-      in_.unread(t);
+      in_.unread_raw(t);
       return;
     }
     if (t.kind == TokenKind::begin_group) ++depth;
     if (t.kind == TokenKind::end_group && --depth == 0) break;
-    body.push_back(t);
+    read(macro.body, t);
   }
-  if (!parameters && !vocabulary_.knows(name.text)) macros_.define(name.text, std::move(body));
+  // a parameter the parameter text does not have stands for nothing
+  for (Token& t : macro.body) {
+    if (t.kind != TokenKind::parameter) continue;
+    bool declared = false;
+    for (const Token& p : macro.parameters) declared = declared || (p.kind == TokenKind::parameter && p.text == t.text);
+    if (!declared) t = {TokenKind::space, " "};
+  }
+  if (!vocabulary_.knows(name.text) && !reserved_name(name.text)) macros_.define(name.text, std::move(macro));
+}
+
+void Renderer::let() {
+  Token name = in_.next_raw();
+  if (name.kind != TokenKind::control) {
+    in_.unread_raw(name);
+    return;
+  }
+  Token t = in_.next_raw();
+  while (t.kind == TokenKind::space) t = in_.next_raw();
+  if (t.is_char('=')) {
+    t = in_.next_raw();
+    if (t.kind == TokenKind::space) t = in_.next_raw();
+  }
+  if (ends_definition(t)) {
+    in_.unread_raw(t);
+    return;
+  }
+  if (t.kind == TokenKind::run && t.text.size() > 1) {  // "\let\a=b c": the first character
+    size_t n = utf8_length(static_cast<unsigned char>(t.text[0]));
+    if (n < t.text.size()) {
+      in_.unread_raw({TokenKind::run, t.text.substr(n)});
+      t.text = t.text.substr(0, n);
+    }
+  }
+  if (vocabulary_.knows(name.text)) return;
+  if (t.kind == TokenKind::control) {
+    // a name the vocabulary knows keeps its meaning through the macro
+    t.text_rule = t.pascal_rule = nullptr;
+  }
+  macros_.let(name.text, t);
+}
+
+void Renderer::font_def() {
+  Token name = in_.next_raw();
+  if (name.kind != TokenKind::control) {
+    in_.unread_raw(name);
+    return;
+  }
+  skip_value(true);  // "=cmr9 scaled 1200": a file name, read as a value
+  if (!vocabulary_.knows(name.text)) macros_.define(name.text, Macro());
+}
+
+// The next token or group, read as written and dropped.
+void Renderer::skip_raw_argument() {
+  Token t = in_.next_raw();
+  while (t.kind == TokenKind::space) t = in_.next_raw();
+  if (t.kind != TokenKind::begin_group) {
+    if (ends_definition(t) || t.kind == TokenKind::end_group) in_.unread_raw(t);
+    return;
+  }
+  for (int depth = 1;;) {
+    t = in_.next_raw();
+    if (ends_definition(t)) {
+      in_.unread_raw(t);
+      return;
+    }
+    if (t.kind == TokenKind::begin_group) ++depth;
+    if (t.kind == TokenKind::end_group && --depth == 0) return;
+  }
+}
+
+// The value of a parameter ("=5in", "=10000", "= 12pt plus 1pt",
+// "={text}", "=\other") or an amount ("3pt", "-.5em", "50"), dropped.
+// Words after it stay: only a number, a unit and "plus"/"minus" parts
+// are taken from a run.
+void Renderer::skip_value(bool assignment) {
+  Token t = in_.next_raw();
+  while (t.kind == TokenKind::space) t = in_.next_raw();
+  if (assignment && t.is_char('=')) {
+    t = in_.next_raw();
+    while (t.kind == TokenKind::space) t = in_.next_raw();
+  }
+  if (t.kind == TokenKind::begin_group) {
+    in_.unread_raw(t);
+    skip_raw_argument();
+    return;
+  }
+  // signs, the integer part and the decimal point come as tokens of their
+  // own: "-", "1", ".", "5em"
+  auto all_digits_run = [](const Token& x) {
+    if (x.kind != TokenKind::run) return false;
+    for (char c : x.text)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  for (;;) {
+    if (t.is_char('-') || t.is_char('+') || t.is_char('.') || t.is_char(',') || t.is_char('\'') || t.is_char('"')) {
+      Token n = in_.next_raw();
+      if (n.kind != TokenKind::run && !n.is_char('.') && !n.is_char(',') && !n.is_char('-') && !n.is_char('+')) {
+        in_.unread_raw(n);
+        return;
+      }
+      t = n;
+      continue;
+    }
+    if (all_digits_run(t)) {
+      Token n = in_.next_raw();
+      if (n.is_char('.') || n.is_char(',')) {
+        t = n;
+        continue;
+      }
+      in_.unread_raw(n);
+    }
+    break;
+  }
+  if (t.kind == TokenKind::control) {  // "\hsize=\wd0", "\kern\dimen"
+    return;
+  }
+  if (t.kind != TokenKind::run) {
+    in_.unread_raw(t);
+    return;
+  }
+  // a run: number, unit, "plus"/"minus" parts, a font's file name
+  std::string_view text = t.text;
+  size_t i = 0;
+  auto word_at = [&](size_t at) {
+    size_t j = at;
+    while (j < text.size() && text[j] != ' ') ++j;
+    return text.substr(at, j - at);
+  };
+  auto is_unit = [](std::string_view w) {
+    static constexpr std::string_view kUnits[] = {"pt", "pc", "in", "bp", "cm", "mm", "dd", "cc", "sp", "em", "ex",
+                                                  "fil", "fill", "filll", "mu", "true"};
+    for (std::string_view u : kUnits) if (w == u) return true;
+    return false;
+  };
+  for (;;) {
+    // digits (or a file name: letters and digits)
+    size_t j = i;
+    while (j < text.size() && text[j] != ' ') ++j;
+    std::string_view word = text.substr(i, j - i);
+    size_t k = 0;
+    while (k < word.size() && ((word[k] >= '0' && word[k] <= '9') || word[k] == '.' || word[k] == ',')) ++k;
+    if (k == 0 && i > 0) break;  // a word after the value: text
+    std::string_view unit = word.substr(k);
+    i = j;
+    if (!unit.empty() && !is_unit(unit) && k > 0) {
+      // "3ptplus": the unit ends where a known one does
+      size_t u = unit.size() >= 2 ? 2 : unit.size();
+      i = static_cast<size_t>(word.data() - text.data()) + k + u;
+      break;
+    }
+    if (unit.empty() && i < text.size()) {  // "3 pt"
+      std::string_view w = word_at(i + 1);
+      if (is_unit(w)) i += 1 + w.size();
+    }
+    // "plus 1fil", "minus 2pt"
+    if (i < text.size()) {
+      std::string_view w = word_at(i + 1);
+      if (w == "plus" || w == "minus" || w == "scaled" || w == "at") {
+        i += 1 + w.size();
+        if (i < text.size()) {
+          ++i;
+          continue;
+        }
+      }
+    }
+    break;
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size()) {
+    in_.unread_raw({TokenKind::run, text.substr(i)});
+    return;
+  }
+  Token after = in_.next_raw();  // one blank after the value belongs to it
+  if (after.kind != TokenKind::space) in_.unread_raw(after);
+}
+
+// A number after "\char": decimal, octal after "'", hexadecimal after
+// '"', a character after "`"; -1 when there is none.
+int Renderer::read_number() {
+  Token t = in_.next_raw();
+  while (t.kind == TokenKind::space) t = in_.next_raw();
+  int base = 10;
+  if (t.is_char('\'')) base = 8;
+  if (t.is_char('"')) base = 16;
+  if (t.is_char('`')) {
+    Token c = in_.next_raw();
+    if (c.kind == TokenKind::control && c.text.size() == 1) return static_cast<unsigned char>(c.text[0]);
+    if (c.kind == TokenKind::run || c.kind == TokenKind::character) {
+      if (c.text.size() > 1) in_.unread_raw({c.kind, c.text.substr(1)});
+      return static_cast<unsigned char>(c.text[0]);
+    }
+    in_.unread_raw(c);
+    return -1;
+  }
+  if (base != 10) t = in_.next_raw();
+  if (t.kind != TokenKind::run) {
+    in_.unread_raw(t);
+    return -1;
+  }
+  int value = 0;
+  size_t i = 0;
+  for (; i < t.text.size(); ++i) {
+    char c = t.text[i];
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+    if (d >= base) break;
+    value = value * base + d;
+    if (value > 0x10FFFF) value = 0x10FFFF;
+  }
+  if (i == 0) {
+    in_.unread_raw(t);
+    return -1;
+  }
+  while (i < t.text.size() && t.text[i] == ' ' && i == 0) ++i;
+  if (i < t.text.size()) {
+    std::string_view rest = t.text.substr(i);
+    if (rest[0] == ' ') rest.remove_prefix(1);  // the blank ends the number
+    if (!rest.empty()) in_.unread_raw({TokenKind::run, rest});
+  }
+  return value;
+}
+
+// "\lowercase{...}", "\uppercase{...}": the Latin letters of the text
+// (not of its markup) change case.
+void Renderer::case_change(std::string& out, bool upper, const Context& ctx) {
+  const size_t start = out.size();
+  argument(out, ctx);
+  bool in_tag = false, in_entity = false;
+  for (size_t i = start; i < out.size(); ++i) {
+    char& c = out[i];
+    if (c == '<') in_tag = true;
+    else if (c == '>') in_tag = false;
+    else if (c == '&') in_entity = true;
+    else if (c == ';') in_entity = false;
+    else if (!in_tag && !in_entity) {
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+}
+
+void Renderer::render_tokens(std::string& out, std::vector<Token> tokens, const Context& ctx) {
+  auto frame = std::make_shared<Macro>();
+  frame->body = std::move(tokens);
+  TokenStream inner_in({}, vocabulary_, macros_, in_.budget());
+  inner_in.push(frame);
+  Renderer inner(inner_in, vocabulary_, macros_);
+  inner.set_report(report_);
+  inner.set_module(module_);
+  Context inner_ctx = ctx;
+  if (inner_ctx.depth < kMaxDepth) ++inner_ctx.depth;
+  Closers closers;
+  inner.set_closers(&closers);
+  Level level{out.size()};
+  inner.level_ = &level;
+  inner.after_operand_ = after_operand_;
+  while (inner.item(out, inner_ctx)) {
+  }
+  closers.close(out);
+  if (level.over != std::string::npos) inner.fraction(out, level);
+  inner.set_closers(nullptr);
+  in_.spend(in_.budget() - inner_in.budget(), inner_in.exhausted());
+}
+
+// "\halign" has been read: "{preamble\cr row\cr ...}" becomes a table of
+// boxes that may stand inside a paragraph.  The preamble's "#" in each
+// column is where a cell's text goes; "\hfil" before it centres or sets
+// the column right.  "\noalign{...}" between rows is a row of its own.
+void Renderer::halign(std::string& out, const Context& ctx) {
+  // "to 5in", "spread 1em"
+  const Token& n = in_.peek();
+  if (n.kind == TokenKind::run && (n.text.starts_with("to") || n.text.starts_with("spread"))) {
+    Token w = in_.next();
+    std::string_view rest = w.text.substr(w.text.starts_with("to") ? 2 : 6);
+    while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+    if (!rest.empty()) in_.unread({TokenKind::run, rest});
+    skip_value(false);
+  }
+  if (in_.peek().kind != TokenKind::begin_group) return;
+  in_.skip();
+  struct Column {
+    std::vector<Token> before, after;
+    std::string_view align;
+  };
+  std::vector<Column> columns(1);
+  // the preamble, as written
+  bool after = false;
+  for (int depth = 0;;) {
+    Token t = in_.next_raw();
+    if (ends_definition(t)) {
+      in_.unread_raw(t);
+      return;
+    }
+    if (t.kind == TokenKind::control && (t.text == "cr" || t.text == "crcr") && depth == 0) break;
+    if (t.kind == TokenKind::begin_group) ++depth;
+    if (t.kind == TokenKind::end_group && --depth < 0) return;
+    if (t.is_char('&') && depth == 0) {
+      columns.emplace_back();
+      after = false;
+      continue;
+    }
+    if (t.is_char('#')) {
+      after = true;
+      continue;
+    }
+    (after ? columns.back().after : columns.back().before).push_back(t);
+  }
+  for (Column& c : columns) {
+    auto has_fil = [](const std::vector<Token>& v) {
+      for (const Token& t : v)
+        if (t.kind == TokenKind::control && (t.text == "hfil" || t.text == "hfill" || t.text == "hss")) return true;
+      return false;
+    };
+    const bool left_fil = has_fil(c.before), right_fil = has_fil(c.after);
+    c.align = left_fil && right_fil ? " c" : left_fil ? " r" : "";
+  }
+  Context inner = ctx;
+  inner.pascal = inner.math = false;
+  out += "<span class=\"table\">";
+  for (;;) {
+    // a row: cells up to "\cr"; "}" ends the table
+    Token t = in_.next_raw();
+    while (t.kind == TokenKind::space || t.kind == TokenKind::paragraph) t = in_.next_raw();
+    if (t.kind == TokenKind::end_group || ends_definition(t)) {
+      if (t.kind != TokenKind::end_group) in_.unread_raw(t);
+      break;
+    }
+    if (t.is_control("noalign")) {
+      out += "<span class=\"tr\"><span class=\"td\">";
+      std::vector<Token> text;
+      Token g = in_.next_raw();
+      while (g.kind == TokenKind::space) g = in_.next_raw();
+      if (g.kind == TokenKind::begin_group) {
+        for (int depth = 1;;) {
+          Token x = in_.next_raw();
+          if (ends_definition(x)) {
+            in_.unread_raw(x);
+            break;
+          }
+          if (x.kind == TokenKind::begin_group) ++depth;
+          if (x.kind == TokenKind::end_group && --depth == 0) break;
+          text.push_back(x);
+        }
+      } else {
+        in_.unread_raw(g);
+      }
+      render_tokens(out, std::move(text), inner);
+      out += "</span></span>";
+      continue;
+    }
+    in_.unread_raw(t);
+    out += "<span class=\"tr\">";
+    size_t column = 0;
+    bool row_ends = false;
+    while (!row_ends) {
+      std::vector<Token> cell;
+      const Column& c = columns[column < columns.size() ? column : columns.size() - 1];
+      cell = c.before;
+      int depth = 0;
+      for (;;) {
+        Token x = in_.next_raw();
+        if (ends_definition(x)) {
+          in_.unread_raw(x);
+          row_ends = true;
+          break;
+        }
+        if (depth == 0 && x.kind == TokenKind::control && (x.text == "cr" || x.text == "crcr")) {
+          row_ends = true;
+          break;
+        }
+        if (depth == 0 && x.is_char('&')) break;
+        if (x.kind == TokenKind::begin_group) ++depth;
+        if (x.kind == TokenKind::end_group && --depth < 0) {
+          in_.unread_raw(x);
+          row_ends = true;
+          break;
+        }
+        cell.push_back(x);
+      }
+      cell.insert(cell.end(), c.after.begin(), c.after.end());
+      out += "<span class=\"td";
+      out += c.align;
+      out += "\">";
+      render_tokens(out, std::move(cell), inner);
+      out += "</span>";
+      ++column;
+      if (in_.exhausted()) row_ends = true;
+    }
+    out += "</span>";
+    if (in_.exhausted()) break;
+  }
+  out += "</span>";
+}
+
+void UnknownReport::note(std::string_view name, int module) {
+  ++total_;
+  auto it = index_.find(name);
+  if (it == index_.end()) {
+    entries_.push_back({std::string(name), 0, {}});
+    it = index_.emplace(entries_.back().name, entries_.size() - 1).first;
+  }
+  Entry& e = entries_[it->second];
+  ++e.count;
+  if ((e.modules.empty() || e.modules.back() != module) && e.modules.size() < 1000) e.modules.push_back(module);
+}
+
+std::vector<UnknownReport::Entry> UnknownReport::entries() const {
+  std::vector<Entry> list;
+  list.assign(entries_.begin(), entries_.end());
+  std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
+    return a.count != b.count ? a.count > b.count : a.name < b.name;
+  });
+  return list;
 }
 
 }  // namespace html

@@ -3,7 +3,9 @@
 // drives it item by item and handles the frame of the document itself.
 #pragma once
 
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "html/code_layout.h"
@@ -26,6 +28,53 @@ struct Context {
   bool math = false;    // between "$" signs: blanks do not count
   bool name = false;    // inside a module name: "\X" ends it
   int depth = 0;        // nesting of groups and sub-texts
+};
+
+// The closing tags of the font switches still open at one level, closed
+// in the reverse order when the level ends.
+class Closers {
+ public:
+  void push(std::string_view tag) { tags_.push_back(tag); }
+  // Writes the closing tags and forgets them.
+  void close(std::string& out) {
+    for (size_t i = tags_.size(); i-- > 0;) {
+      out += "</";
+      out += tags_[i];
+      out += '>';
+    }
+    tags_.clear();
+  }
+  void clear() { tags_.clear(); }
+  bool empty() const { return tags_.empty(); }
+
+ private:
+  std::vector<std::string_view> tags_;  // the names of elements, in the vocabulary's rows
+};
+
+// Control sequences the renderer could not interpret: how often each was
+// met, and in which modules.
+class UnknownReport {
+ public:
+  UnknownReport() = default;
+  // moved, never copied: the index refers to the entries' own names
+  UnknownReport(UnknownReport&&) = default;
+  UnknownReport& operator=(UnknownReport&&) = default;
+  UnknownReport(const UnknownReport&) = delete;
+  UnknownReport& operator=(const UnknownReport&) = delete;
+  void note(std::string_view name, int module);
+  struct Entry {
+    std::string name;
+    size_t count = 0;
+    std::vector<int> modules;  // in the order met, each once
+  };
+  // The most frequent first; names of equal count in alphabetical order.
+  std::vector<Entry> entries() const;
+  size_t total() const { return total_; }
+
+ private:
+  std::deque<Entry> entries_;  // entries never move: the index's keys are their names
+  std::unordered_map<std::string_view, size_t> index_;
+  size_t total_ = 0;
 };
 
 // Links to modules are written as markers, which the page turns into links
@@ -52,13 +101,31 @@ class Renderer {
   // word, blank and comma).
   void prose(std::string& out);
   bool is_stop(const Token& t, const Context& ctx) const;
+  // The letters of the prose so far, Cyrillic and Latin: the page's
+  // language follows the more frequent.
+  size_t cyrillic_letters() const { return cyrillic_; }
+  size_t latin_letters() const { return latin_; }
 
   // Font switches at the outer level are closed by the caller: their
   // closing tags collect here.
-  std::string& closers() { return *closers_; }
-  // null: the renderer's own.  The caller sets it back before the string
+  Closers& closers() { return *closers_; }
+  // null: the renderer's own.  The caller sets it back before the object
   // it names goes away.
-  void set_closers(std::string* closers) { closers_ = closers ? closers : &outer_closers_; }
+  void set_closers(Closers* closers) { closers_ = closers ? closers : &outer_closers_; }
+
+  // Where unknown control sequences are counted, and the module being
+  // rendered.
+  void set_report(UnknownReport* report) { report_ = report; }
+  void set_module(int module) { module_ = module; }
+
+  // What the paragraph being written asks of its element ("\hang",
+  // "\item"): a class, or empty.  The page takes it when it closes the
+  // paragraph.
+  std::string_view take_paragraph_class() {
+    std::string_view c = paragraph_class_;
+    paragraph_class_ = {};
+    return c;
+  }
 
   // The code part being laid out, or null.
   void set_layout(CodeLayout* layout) { layout_ = layout; }
@@ -69,18 +136,39 @@ class Renderer {
                           std::string_view last_separator = " и ");
   static int parse_number(std::string_view digits);
 
-  // "\def" has been read: reads the definition and keeps it when it is a
-  // macro without parameters.
+  // "\def" has been read: reads the definition and keeps it.
   void define();
+  // "\let" has been read.
+  void let();
+  // "\font" has been read: "\name=file scaled n"; the name becomes a
+  // switch that shows nothing.
+  void font_def();
+  // Renders tokens on their own, as the text of a group: the cells of an
+  // alignment, the title.
+  void render_tokens(std::string& out, std::vector<Token> tokens, const Context& ctx);
 
  private:
   TokenStream& in_;
   const Vocabulary& vocabulary_;
   MacroTable& macros_;
   CodeLayout* layout_ = nullptr;
-  std::string outer_closers_;
-  std::string* closers_ = &outer_closers_;
+  Closers outer_closers_;
+  Closers* closers_ = &outer_closers_;
   bool after_operand_ = false;  // in math: the last thing was an operand
+  UnknownReport* report_ = nullptr;
+  size_t cyrillic_ = 0, latin_ = 0;
+  void count_letters(std::string_view text);
+  void prose_text(std::string& out);
+  int module_ = 0;
+  std::string_view paragraph_class_;
+  // The group being rendered: where its html begins, and where an
+  // "\over" in it divides it (npos: none).
+  struct Level {
+    size_t start = 0;
+    size_t over = std::string::npos;
+  };
+  Level* level_ = nullptr;
+  void fraction(std::string& out, const Level& level);
 
   void control(std::string& out, const Token& t, const Rule& rule, const Context& ctx);
   void character(std::string& out, char c, const Context& ctx);
@@ -95,6 +183,12 @@ class Renderer {
   void module_name(std::string& out, const Context& ctx);
   void spaced(std::string& out, std::string_view symbol, bool relation, const Context& ctx);
   void unknown(std::string& out, std::string_view name);
+  void skip_raw_argument();
+  void skip_value(bool assignment);
+  int read_number();
+  void halign(std::string& out, const Context& ctx);
+  void script(std::string& out, char c, const Context& ctx);
+  void case_change(std::string& out, bool upper, const Context& ctx);
 };
 
 }  // namespace html

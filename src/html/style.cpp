@@ -61,8 +61,29 @@ footer.end { margin-top: 3rem; border-top: 2px solid var(--ink); }
 .index li, .names li { margin: .12rem 0; padding-left: 1.5em; text-indent: -1.5em; break-inside: avoid; }
 .index .def { text-decoration: underline; }
 .index .key { margin-right: .4em; }
+.index h3.letter { font-size: 1.05rem; margin: .9rem 0 .2rem; border-bottom: 1px solid var(--rule); }
+.index nav.letters { margin: .3rem 0 .6rem; line-height: 1.9; }
+.index nav.letters a { display: inline-block; min-width: 1.6em; text-align: center; }
 .names .fn { display: block; margin: 0 0 .35rem 1.5em; text-indent: 0; }
 .note { font-size: .9rem; color: var(--muted); }
+.limbo { margin-bottom: 1.5rem; }
+.center { display: block; text-align: center; }
+.logo { font-variant: small-caps; letter-spacing: .02em; }
+p.hang { padding-left: 2em; text-indent: -2em; }
+p.hang2 { padding-left: 3.5em; text-indent: -2em; }
+.label { display: inline-block; min-width: 2em; margin-right: .5em; text-indent: 0; }
+.table { display: inline-table; border-collapse: collapse; text-align: left; margin: .2rem 0; text-indent: 0; }
+.m.display > .table { display: table; margin: .3rem auto; }
+.tr { display: table-row; }
+.td { display: table-cell; padding: .05rem .6em; }
+.td.r { text-align: right; }
+.td.c { text-align: center; }
+.frac { display: inline-flex; flex-direction: column; vertical-align: middle; text-align: center; font-size: .92em; }
+.frac > .nu { border-bottom: 1px solid currentColor; padding: 0 .15em; }
+.frac > .de { padding: 0 .15em; }
+.root .rad { border-top: 1px solid currentColor; padding: 0 .1em; }
+.fn-name { font-style: normal; }
+.cut { color: var(--mark); font-weight: bold; }
 @media (max-width: 36rem) {
   body { font-size: 16px; padding: 0 .7rem 3rem; }
   :root { --step: .8em; }
@@ -70,14 +91,16 @@ footer.end { margin-top: 3rem; border-top: 2px solid var(--ink); }
   header.top h1 { font-size: 1.4rem; }
 }
 @media print {
-  @page { margin: 18mm 16mm; }
+  @page { margin: 18mm 16mm; @bottom-center { content: counter(page); font-size: 9pt; } }
   body { max-width: none; padding: 0; background: #fff; color: #000; font-size: 10.5pt; }
-  header.top nav, nav.contents { display: none; }
+  header.top nav { display: none; }
+  nav.contents { break-after: page; }
   a { color: inherit; }
   section.module { break-inside: auto; border-top-color: #999; }
   section.module.starred { break-before: auto; }
   h2 { break-after: avoid; }
-  .code { background: none; border-left: 1px solid #999; break-inside: avoid-page; }
+  .code { background: none; border-left: 1px solid #999; break-inside: auto; }
+  .code .l { break-inside: avoid; orphans: 2; widows: 2; }
   .cs { background: none; border: 1px solid #999; }
   footer.end { break-before: page; }
 }

@@ -28,8 +28,14 @@ enum class Action : uint8_t {
   entry,             // \: an entry of the index or the module list
   // set-up
   define,            // \def
+  let,               // \let\a=\b
+  font_def,          // \font\name=file: the name becomes a switch that shows nothing
   ignore,            // set-up with no visible effect
   ignore_argument,   // \9{sort key}
+  ignore_raw,        // \input file, \newcount\x: the next token or group, unread
+  assignment,        // \hsize=5in: a parameter set, with its value
+  quantity,          // \kern3pt, \penalty50: a command and its amount
+  ignore_spaces,     // \ignorespaces
   // text
   symbol,            // the html as it is
   font,              // a font switch: the html is the element
@@ -37,6 +43,21 @@ enum class Action : uint8_t {
   paragraph,         // a paragraph break
   line_break,
   box,               // \hbox{text}
+  center,            // \centerline{text}: a line of its own, centred
+  character,         // \char'173: a character by its code
+  hex_box,           // \mathhexbox278: a symbol by its font position
+  lowercase,         // \lowercase{text}
+  uppercase,
+  hang,              // \hang: the paragraph hangs
+  item,              // \item{label}: a hanging paragraph with its label
+  text_indent,       // \textindent{label}
+  halign,            // \halign{preamble\cr row\cr...}: a table
+  cr,                // \cr outside an alignment
+  // math
+  over,              // {a\over b}: a fraction
+  root,              // \sqrt{x}
+  delimiter,         // \bigl(: the next token is the delimiter
+  function,          // \sin: an operator name, upright
   // Pascal
   identifier,        // \\{name}, \|x
   reserved,          // \&{name}
@@ -72,9 +93,31 @@ struct Rule {
   std::string_view html;
 };
 
+// Actions of the frame of the document, which the page handles.
+inline bool is_frame(Action a) {
+  switch (a) {
+    case Action::module_head:
+    case Action::starred_head:
+    case Action::module_end:
+    case Action::code_begin:
+    case Action::other_defs:
+    case Action::uses:
+    case Action::changed_list:
+    case Action::index_begin:
+    case Action::index_end:
+    case Action::list_end:
+    case Action::entry:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class Vocabulary {
  public:
   Vocabulary();
+  // The one vocabulary of the program, made at its first use.
+  static const Vocabulary& standard();
   // The meanings of a control sequence in prose and in Pascal; null where
   // the renderer does not know it.
   struct Meaning {

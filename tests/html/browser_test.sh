@@ -44,9 +44,17 @@ grep -q '<nav id="contents"' "$work/dom.html" || { echo "FAIL: no contents in th
 chrome --screenshot="$out/demo-desktop.png" --window-size=1280,2400 "file://$work/demo.html" >/dev/null 2>&1
 chrome --screenshot="$out/demo-phone.png" --window-size=390,2400 "file://$work/demo.html" >/dev/null 2>&1
 chrome --no-pdf-header-footer --print-to-pdf="$out/demo.pdf" "file://$work/demo.html" >/dev/null 2>&1
-for f in demo-desktop.png demo-phone.png; do
+# a document whose documentation uses macros, lists, an alignment and math
+LC_ALL=C "$rivizi" "$here/documents/machine.qev" nul "$work/machine.pav" </dev/null >/dev/null
+"$html" "$work/machine.pav" "$work/machine.html" >/dev/null || { echo "FAIL: rivizi-html on machine.pav"; fails=1; }
+chrome --dump-dom "file://$work/machine.html" >"$work/machine-dom.html" 2>/dev/null
+echo "browser DOM of machine.html:"
+python3 "$here/check_page.py" "$work/machine-dom.html" "$work/machine.pav" || fails=1
+grep -q 'class="table"' "$work/machine-dom.html" || { echo "FAIL: the alignment is no table in the DOM"; fails=1; }
+chrome --screenshot="$out/machine-desktop.png" --window-size=1000,2600 "file://$work/machine.html" >/dev/null 2>&1
+for f in demo-desktop.png demo-phone.png machine-desktop.png; do
   [ "$(head -c 4 "$out/$f" | tail -c 3)" = PNG ] || { echo "FAIL: no screenshot $f"; fails=1; }
 done
 [ "$(head -c 4 "$out/demo.pdf")" = "%PDF" ] || { echo "FAIL: no PDF"; fails=1; }
-echo "screenshots: $out/demo-desktop.png $out/demo-phone.png; PDF: $out/demo.pdf"
+echo "screenshots: $out/demo-desktop.png $out/demo-phone.png $out/machine-desktop.png; PDF: $out/demo.pdf"
 exit $fails

@@ -61,5 +61,28 @@ fi
 # whose temporary file cannot be created is reported, never written as 0
 run 12 demo /proc/version.html
 
+# a document without modules: the page is written, with a warning and 1
+: > empty.pav
+run 1 empty
+[ "$out" = $'Страница записана: empty.html\n! В документе нет ни одного раздела' ] || fail "empty document said: $out"
+[ -f empty.html ] || fail "no page for the empty document"
+
+# control sequences not understood: counted, the most frequent named; all
+# of them with their modules on request
+printf '\\M1. \\foo \\foo \\bar\n\\fi\n\\M2. \\foo\n\\fi\n' > unknown.pav
+run 0 unknown
+[ "$out" = $'Страница записана: unknown.html\nНепонятых управляющих последовательностей: 4 (разных: 2); чаще всего: \\foo (3), \\bar (1)\nВсе с номерами разделов: rivizi-html --unknown' ] ||
+  fail "unknown control sequences said: $out"
+run 0 --unknown unknown
+[ "$out" = $'Страница записана: unknown.html\nНепонятых управляющих последовательностей: 4 (разных: 2):\n\\foo 3: 1, 2\n\\bar 1: 1' ] ||
+  fail "--unknown said: $out"
+
+# a macro that never ends: the page is cut, with a message and 1
+printf '\\def\\x{ab\\x\\x}\n\\M1. \\x\n\\fi\n' > endless.pav
+run 1 endless
+[ "$out" = $'Страница записана: endless.html\n! Макросы документа раскрываются слишком долго; страница оборвана там, где это случилось' ] ||
+  fail "endless macro said: $out"
+grep -q '<p class="cut">' endless.html || fail "the cut page does not say so"
+
 [ $fails = 0 ] && echo "cli: all checks passed"
 exit $((fails > 0))

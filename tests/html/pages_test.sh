@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Pages of real documents: the bundled example (with its change file),
+# Pages of real documents: the bundled example (with its change file), a
+# document whose documentation uses macros, lists, alignments and math,
 # generated documentation-heavy and code-heavy programs of 1 MB, and the
 # generated program that fills rivizi's tables (thousands of index
 # entries).  Each document is made by rivizi, turned into a page by
@@ -27,6 +28,15 @@ weave() {  # name source [change]
 }
 
 weave demo "$src/examples/demo.qev" "$src/examples/demo.chg" && page demo
+# a document written for these checks, combining what long programs do in
+# their documentation: every control sequence understood, and the text
+# after a display keeps its spaces
+if weave machine "$here/documents/machine.qev" && page machine; then
+  grep -q 'и после таблицы абзац продолжается, а пробелы между словами остаются' "$work/machine.html" ||
+    { echo "FAIL: the paragraph after the alignment display lost its spaces"; status=1; }
+  grep -q '<title>Машина Стек-2</title>' "$work/machine.html" ||
+    { echo "FAIL: the title made of logo macros is not the page's title"; status=1; }
+fi
 for kind in doc code full; do
   [ -f "$work/$kind.qev" ] || "$src/bench/generate.sh" "$kind" 1 "$work/$kind.qev"
   weave "$kind" "$work/$kind.qev" && page "$kind"

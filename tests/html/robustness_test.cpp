@@ -229,3 +229,77 @@ TEST(PageFile, FailsInAMissingFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bounds, ExpansionThatDoublesIsCutWithTheOutputBounded) {
+  // every expansion doubles a run of a thousand letters: the budget counts
+  // their bytes, so the page stays a small multiple of document and allowance
+  const std::string doc = "\\def\\y{" + repeat("abcdefgh", 125) + "\\y\\y}\n\\M1. \\y\n\\fi\n\\M2. after\n\\fi\n";
+  html::PageOptions options;
+  options.expansion_allowance = 100'000;
+  html::PageReport report;
+  const std::string page = html::render_page(doc, options, &report);
+  expect_whole_page(page);
+  EXPECT_TRUE(report.cut);
+  EXPECT_LT(page.size(), 20 * (doc.size() + options.expansion_allowance));
+  EXPECT_NE(page.find("<p class=\"cut\">"), std::string::npos);
+  EXPECT_EQ(page.find("> after</p>"), std::string::npos);  // cut where the budget ran out
+}
+
+TEST(Bounds, ParametersDoublingAreCut) {
+  const std::string doc = "\\def\\dbl#1{\\dbl{#1#1}}\n\\M1. \\dbl{" + repeat("x", 100) + "}\n\\fi\n";
+  html::PageReport report;
+  expect_whole_page(html::render_page(doc, {}, &report));
+  EXPECT_TRUE(report.cut);
+}
+
+TEST(Bounds, OrdinaryMacrosAreNotCut) {
+  html::PageReport report;
+  std::string doc = "\\def\\PS{{\\sc Pascal-S}}\n";
+  for (int n = 1; n <= 2000; ++n) doc += "\\M" + std::to_string(n) + ". \\PS\\ и \\PS.\n\\fi\n";
+  html::render_page(doc, {}, &report);
+  EXPECT_FALSE(report.cut);
+  EXPECT_EQ(report.modules, 2000);
+}
+
+TEST(Bounds, AMillionFontSwitchesInOneParagraph) {
+  // each switch pushes its closing tag; the paragraph closes them all, in
+  // reverse order, in linear time
+  const std::string page = html::render_page("\\M1. " + repeat("\\it a\\bf b", 500000) + "\n\\fi\n");
+  expect_whole_page(page);
+  EXPECT_NE(page.find(repeat("</b></i>", 4) + "</p>"), std::string::npos);
+}
+
+TEST(Report, UnknownControlSequencesCountedWithTheirModules) {
+  html::PageReport report;
+  html::render_page("\\foo\n\\M1. \\foo \\bar\n\\fi\n\\M2. \\foo\n\\fi\n", {}, &report);
+  EXPECT_EQ(report.unknown.total(), 4u);
+  const auto entries = report.unknown.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "foo");
+  EXPECT_EQ(entries[0].count, 3u);
+  EXPECT_EQ(entries[0].modules, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(entries[1].name, "bar");
+  EXPECT_EQ(entries[1].modules, (std::vector<int>{1}));
+}
+
+TEST(Report, DocumentWithoutModules) {
+  for (const char* doc : {"", "\\input rqevmac\n", "\\input rqevmac\n\\inx\n\\fin\n\\con\n"}) {
+    html::PageReport report;
+    expect_whole_page(html::render_page(doc, {}, &report));
+    EXPECT_EQ(report.modules, 0) << doc;
+  }
+}
+
+TEST(Page, DefinitionsInARowShareOneBox) {
+  const std::string page = html::render_page(
+      "\\M1. x\n\\Y\\P\\D \\37$\\\\{a}\\S1$\\par\n\\Y\\P\\D \\37$\\\\{b}\\S2$\\par\n\\Y\\P\\&{begin}\\par\n\\fi\n");
+  size_t boxes = 0;
+  for (size_t at = page.find("<div class=\"code\">"); at != std::string::npos;
+       at = page.find("<div class=\"code\">", at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 2u);  // the two definitions, then the code
+}
+
+}  // namespace
