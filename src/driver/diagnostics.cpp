@@ -66,11 +66,7 @@ namespace {
 
 }  // namespace
 
-void JUMP_OUT() {
-  // The document goes into place first: if that fails, the run ends with
-  // the failure instead of statistics and a verdict.
-  CLOSE_INPUT_FILES();
-  PAV_CLOSE();
+void RIVIZI_STATISTICS() {
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("Статистика использования памяти: ");
   CONSOLE_NUMBER(NAME_PTR);
@@ -95,6 +91,14 @@ void JUMP_OUT() {
   CONSOLE_TEXT("потребовалось для сортировки ");
   CONSOLE_NUMBER(MAX_SORT_PTR);
   CONSOLE_TEXT(" уровней.");
+}
+
+void JUMP_OUT() {
+  // The document goes into place first: if that fails, the run ends with
+  // the failure instead of statistics and a verdict.
+  CLOSE_INPUT_FILES();
+  PAV_CLOSE();
+  PROGRAM->STATISTICS();
   static const char* const VERDICT[4] = {
       "(Ошибок не найдено.)",
       "(Вы видели предупреждение выше?)",
