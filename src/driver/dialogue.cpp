@@ -25,7 +25,7 @@ int FORCED_CHANGE_ENCODING = ENC_GUESS;
 bool QEV_IN_UTF8 = false;
 bool CHANGE_IN_UTF8 = false;
 bool PAV_IN_UTF8 = false;
-const PROGRAM_KIND RIVIZI_PROGRAM = {"pav", cli::version_line, RIVIZI_STATISTICS};
+const PROGRAM_KIND RIVIZI_PROGRAM = {"pav", "\\input rqevma", cli::version_line, RIVIZI_STATISTICS};
 const PROGRAM_KIND* PROGRAM = &RIVIZI_PROGRAM;
 
 namespace {
@@ -219,11 +219,11 @@ void INITIALIZE(int argc, const char* const* argv) {
   }
 
   INIT_TABLES();
+  PAV_WRITE(PROGRAM->OUTPUT_START, static_cast<int>(std::strlen(PROGRAM->OUTPUT_START)));
 }
 
 void RUN_RIVIZI(int argc, const char* const* argv) {
   INITIALIZE(argc, argv);
-  PAV_WRITE("\\input rqevma", 13);
   PRINT_BANNER();
   ENTER_RESERVED_WORDS();
   PHASE_I();

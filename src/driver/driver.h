@@ -132,10 +132,11 @@ void MARK_WARNING();
 
 // ---------------------------------------------------------------- driver
 // What differs between the programs that share the start-up and the exit:
-// the extension of the output's name, the version line of the banner and
-// the statistics shown at the end of a run.
+// the extension of the output's name, what the output begins with, the
+// version line of the banner and the statistics shown at the end of a run.
 struct PROGRAM_KIND {
   const char* OUTPUT_EXTENSION;  // three lower-case letters
+  const char* OUTPUT_START;      // written as soon as the output is opened
   const char* (*VERSION_LINE)();
   void (*STATISTICS)();
 };

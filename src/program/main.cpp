@@ -30,7 +30,7 @@ void PAS_STATISTICS() {
   CONSOLE_TEXT(" строк программы.");
 }
 
-const PROGRAM_KIND PAS_PROGRAM = {"pas", cli::pas_version_line, PAS_STATISTICS};
+const PROGRAM_KIND PAS_PROGRAM = {"pas", "", cli::pas_version_line, PAS_STATISTICS};
 
 void SHOW(const program::Diagnostics& d) {
   for (const program::Diagnostic& x : d) {
