@@ -16,6 +16,7 @@ declare -A PACKAGE_OF=(
   [wineserver]=wine64
   [x86_64-w64-mingw32-g++-posix]=g++-mingw-w64-x86-64-posix
   [zip]=zip
+  [fpc]=fp-compiler
 )
 
 missing=()
