@@ -4,11 +4,12 @@
 #   cd build && cpack                      (make package: build/rivizi_0.9_<arch>.deb)
 #
 # What a user gets, and all that RIVIZI needs at run time:
-#   bin/rivizi, bin/rivizi-html
-#   share/man/man1/rivizi.1, rivizi-html.1         English manual pages
-#   share/man/ru/man1/rivizi.1, rivizi-html.1      Russian manual pages (UTF-8)
+#   bin/rivizi, bin/rivizi-html, bin/rivizi-pas
+#   share/man/man1/rivizi.1, rivizi-html.1, rivizi-pas.1     English manual pages
+#   share/man/ru/man1/rivizi.1, rivizi-html.1, rivizi-pas.1  Russian manual pages (UTF-8)
 #   share/doc/rivizi/README.md, guide.ru.md        README and the Russian guide
 #   share/doc/rivizi/examples/demo.qev, demo.chg   the example
+#   share/doc/rivizi/examples/podschet.qev         the example for rivizi-pas
 # tests/install/ checks this list file by file, in the install tree and in
 # the package.
 
@@ -34,6 +35,8 @@ if(TARGET rivizi-html)
   install(TARGETS rivizi-html RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND RIVIZI_MAN_PAGES rivizi-html.1)
 endif()
+install(TARGETS rivizi-pas RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+list(APPEND RIVIZI_MAN_PAGES rivizi-pas.1)
 foreach(page IN LISTS RIVIZI_MAN_PAGES)
   install(FILES ${RIVIZI_SOURCE_ROOT}/man/${page} DESTINATION ${RIVIZI_INSTALL_MANDIR_EN})
   install(FILES ${RIVIZI_SOURCE_ROOT}/man/ru/${page} DESTINATION ${RIVIZI_INSTALL_MANDIR_RU})
@@ -43,6 +46,7 @@ endforeach()
 install(FILES ${RIVIZI_SOURCE_ROOT}/README.md ${RIVIZI_SOURCE_ROOT}/doc/guide.ru.md
         DESTINATION ${RIVIZI_INSTALL_DOCDIR})
 install(FILES ${RIVIZI_SOURCE_ROOT}/examples/demo.qev ${RIVIZI_SOURCE_ROOT}/examples/demo.chg
+              ${RIVIZI_SOURCE_ROOT}/examples/podschet.qev
         DESTINATION ${RIVIZI_INSTALL_DOCDIR}/examples)
 
 # ---------------------------------------------------------------- the package
@@ -78,7 +82,8 @@ writes one PaV typesetting document: the documentation, the typeset
 Pascal code, cross-references, an index and the list of module names.
 Its messages are in Russian; identifiers may be Cyrillic. Sources may be
 in code page 866 or UTF-8. rivizi-html turns the document into an HTML
-page for reading or printing.
+page for reading or printing; rivizi-pas writes the Pascal program of
+the same source, for Free Pascal or another compiler.
 .
 Русская система документирования программ на Паскале: из QEV-файла
 получается документ PaV с указателем и списком разделов.")

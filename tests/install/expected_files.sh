@@ -3,12 +3,16 @@
 expected_files() {
   {
     echo bin/rivizi
+    echo bin/rivizi-pas
     echo share/man/man1/rivizi.1
+    echo share/man/man1/rivizi-pas.1
     echo share/man/ru/man1/rivizi.1
+    echo share/man/ru/man1/rivizi-pas.1
     echo share/doc/rivizi/README.md
     echo share/doc/rivizi/guide.ru.md
     echo share/doc/rivizi/examples/demo.qev
     echo share/doc/rivizi/examples/demo.chg
+    echo share/doc/rivizi/examples/podschet.qev
     if [ "$1" = 1 ]; then
       echo bin/rivizi-html
       echo share/man/man1/rivizi-html.1
