@@ -86,9 +86,13 @@ class Expander {
     hide_.push_back({hide, member});
     return static_cast<int>(hide_.size() - 1);
   }
-  bool contains(int hide, int member) const {
-    for (; hide != 0; hide = hide_[static_cast<size_t>(hide)].first)
+  // Each member looked at counts as a step, so that the steps bound all
+  // the work.
+  bool contains(int hide, int member) {
+    for (; hide != 0; hide = hide_[static_cast<size_t>(hide)].first) {
+      ++steps_;
       if (hide_[static_cast<size_t>(hide)].second == member) return true;
+    }
     return false;
   }
 

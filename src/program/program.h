@@ -103,7 +103,7 @@ void compute_numeric_macros(Collection& c, Diagnostics& d);
 // Limits against runaway expansion.
 struct Limits {
   size_t max_tokens = 4'000'000;   // of the expanded program
-  size_t max_steps = 40'000'000;   // tokens taken from any source while expanding
+  size_t max_steps = 50'000'000;   // tokens taken, and hide-set members looked at, while expanding
   size_t max_depth = 1000;         // expansions inside expansions
 };
 // The program as one stream: the unnamed parts, module references and
