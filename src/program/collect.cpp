@@ -16,6 +16,7 @@
 namespace program {
 
 int Collection::intern(const unsigned char* s, int n) {
+  if (names_only) return 0;
   std::string key(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
   auto [it, inserted] = name_number.try_emplace(key, static_cast<int>(names.size()));
   if (inserted) {
@@ -26,6 +27,7 @@ int Collection::intern(const unsigned char* s, int n) {
 }
 
 uint32_t Collection::store(const unsigned char* s, int n) {
+  if (names_only) return 0;
   const auto at = static_cast<uint32_t>(pool.size());
   pool.append(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
   return at;
@@ -383,6 +385,10 @@ int definition(Collection& c, Reader& r) {
 
 // The code part of a module, after "@p", "@a" or a module name.
 void code_part(Collection& c, Reader& r, int start) {
+  if (c.names_only) {
+    while (skip_to_control(r) != CODE_NEW_MODULE) continue;
+    return;
+  }
   int name = 0;
   if (start == CODE_MODULE_NAME) {
     name = CUR_MODULE;
@@ -472,7 +478,7 @@ void collect(Collection& c) {
     Reader r(c);
     int control = NEXT_CONTROL;
     while (control == CODE_DEFINITION || control == CODE_FORMAT) {
-      if (control == CODE_FORMAT) control = skip_to_control(r);
+      if (control == CODE_FORMAT || c.names_only) control = skip_to_control(r);
       else control = definition(c, r);
     }
     if (control == CODE_BEGIN_CODE || control == CODE_MODULE_NAME) code_part(c, r, control);

@@ -10,6 +10,7 @@
 // the place it was written, so "f(f(x))" expands both.  The sources being
 // read are an explicit stack, bounded, as are the tokens taken and the
 // tokens written.
+#include <algorithm>
 #include <unordered_set>
 
 #include "program/program.h"
@@ -44,6 +45,11 @@ class Expander {
   Expander(const Collection& c, Diagnostics& d, const Limits& limits) : c_(c), d_(d), limits_(limits) {
     hide_.push_back({0, 0});
     reported_macro_.assign(c.macros.size(), false);
+    size_t tokens = 1024;
+    for (const CodePart& p : c.unnamed) tokens += p.tokens.size();
+    for (const auto& [name, parts] : c.named)
+      for (const CodePart& p : parts) tokens += p.tokens.size();
+    out_.reserve(std::min(tokens + tokens / 2, limits.max_tokens));
   }
 
   std::vector<Token> run() {

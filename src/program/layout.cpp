@@ -166,6 +166,7 @@ std::string number_text(int32_t v) {
 std::string layout(const Collection& c, const std::vector<Token>& program, const Renaming& r,
                    const Options& o, const std::vector<std::string>& sources, Diagnostics& d) {
   Writer w;
+  w.out.reserve(program.size() * 4 + 4096);
   // The header: where the program comes from, and the new names.
   std::string from;
   for (size_t k = 0; k < sources.size(); ++k)

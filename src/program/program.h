@@ -61,6 +61,7 @@ struct Macro {
 
 // The source, collected.
 struct Collection {
+  bool names_only = false;           // the first reading: module names alone, nothing kept
   std::string pool;                  // the characters of text tokens
   std::vector<std::string> names;    // identifiers, as written (code page 866)
   std::unordered_map<std::string, int> name_number;

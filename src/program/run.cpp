@@ -64,6 +64,7 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   RESET_INPUT();
   {
     program::Collection names_only;
+    names_only.names_only = true;
     program::collect(names_only);
   }
   NOTE_FIRST_PASS();
