@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "encoding/encoding.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,6 +29,7 @@ struct Case {
   const char* messages;  // console between the banner and the statistics
   int modules, macros;
   int status;
+  bool cp866_program = false;  // the program is expected in code page 866
 };
 
 const char* const kBanner =
@@ -160,11 +163,26 @@ const std::vector<Case>& cases() {
        "@ @p x:='abc\n", nullptr, {}, nullptr,
        "\n! Строковая константа не закончилась. (Строка.1)\n@ @p x:='abc\n             ", 1, 0, 2},
 
-      {"expansion_without_end_is_stopped",
+      {"program_in_code_page_866",
+       "@ @p s:=\"Привет\"; c:=\"я\"; сумма\n", nullptr, {"--program-encoding=866"},
+       "{ Имена латиницей:\n  сумма = summa }\n{ 1 }\ns:='Привет'; c:=239; summa\n", "", 1, 0, 0, true},
+
+      // Ten times ten times ... seven levels: 10^7 tokens, the written
+      // program's capacity (4 million tokens) is reached first.
+      {"expansion_too_wide_is_stopped",
+       "@ @d a==x x x x x x x x x x\n@d b==a a a a a a a a a a\n@d c==b b b b b b b b b b\n"
+       "@d d==c c c c c c c c c c\n@d e==d d d d d d d d d d\n@d f==e e e e e e e e e e\n"
+       "@d g==f f f f f f f f f f\n@p g\n",
+       nullptr, {}, nullptr, "\n! Простите, вместимость лексем программы превышена", 1, 7, 3},
+
+      // Two times two ... 23 levels deep: by the time 4 million tokens are
+      // written, some 4 million expansions have each looked at about twenty
+      // members of their hide sets, past the 50 million steps.
+      {"expansion_too_deep_is_stopped",
        "@ @d a==b b\n@d b==c c\n@d c==d d\n@d d==e e\n@d e==f f\n@d f==g g\n@d g==h h\n@d h==i i\n"
        "@d i==j j\n@d j==k k\n@d k==l l\n@d l==m m\n@d m==n n\n@d n==o o\n@d o==p p\n@d p==q q\n"
        "@d q==r r\n@d r==s s\n@d s==t t\n@d t==u u\n@d u==v v\n@d v==w w\n@d w==x x\n@p a\n",
-       nullptr, {}, nullptr, "\n! Простите, вместимость лексем программы превышена", 1, 23, 3},
+       nullptr, {}, nullptr, "\n! Простите, вместимость шагов раскрытия превышена", 1, 23, 3},
   };
   return all;
 }
@@ -207,6 +225,7 @@ TEST_P(ProgramCase, Run) {
   std::string expected_program;
   if (c.program != nullptr) {
     expected_program = with_head(c.change != nullptr ? kHeadChange : kHead, c.program);
+    if (c.cp866_program) expected_program = encoding::utf8_to_cp866(expected_program);
   }
   std::string console = kBanner;
   console += c.messages;
@@ -227,6 +246,26 @@ TEST_P(ProgramCase, Run) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 3 + (c.change != nullptr ? 1 : 0) + (c.program != nullptr ? 1 : 0));
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+// The names and the dialogue are rivizi's, with ".pas" for the program: a
+// source named without its extension, the change file asked for.
+TEST(ProgramNames, ExtensionsAndTheDialogue) {
+  char templ[] = "/tmp/rivizi-pas-names-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  write_file(dir / "prog.qev", "@ @p x\n");
+  write_file(dir / "answers", "nul\n");
+  const std::string command = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 '" RIVIZI_PAS_BINARY
+                              "' prog <answers >console.out 2>console.err";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(read_file(dir / "console.out"),
+            std::string("\nВведите имя chg-файла: ") + kBanner +
+                "\nСтатистика: 1 разделов, 0 макросов, 3 строк программы.\n(Ошибок не найдено.)\n");
+  EXPECT_EQ(read_file(dir / "prog.pas"), std::string(kHead) + "{ 1 }\nx\n");
   if (!HasFailure()) fs::remove_all(dir);
 }
 
