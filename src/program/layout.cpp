@@ -60,7 +60,7 @@ class Writer {
     if (meta_ > 0 && !raw) {
       std::string d = defused(s);
       // "{$" would make a nested meta-comment's text a compiler directive.
-      if (meta_ > 1 && line_.back() == '{' && d[0] == '$') line_ += ' ';
+      if (meta_ > 1 && !line_.empty() && line_.back() == '{' && d[0] == '$') line_ += ' ';
       if (!line_.empty() && ((line_.back() == '*' && d[0] == ')') || (line_.back() == '(' && d[0] == '*'))) line_ += ' ';
       line_ += d;
     } else {

@@ -136,6 +136,9 @@ const std::vector<Case>& cases() {
        nullptr, {},
        "{ 1 }\n{ $C+ writeln(')') }\n{$R+}\nx:=1; {a (nested) * ) comment}\na:=1; {b:=2;}\n", "", 1, 2, 0},
 
+      {"nested_meta_comment_at_the_start_of_a_line",
+       "@ @p @{ x\n@{@&$R+@} @}\n", nullptr, {}, "{ 1 }\n{ x\n$R+ }\n", "", 1, 0, 0},
+
       {"comments_dropped_on_request",
        "@ @p x:=1; {a comment}\n", nullptr, {"--no-comments"}, "{ 1 }\nx:=1;\n", "", 1, 0, 0},
 
