@@ -4,12 +4,13 @@
 #   cd build && cpack                      (make package: build/rivizi_0.9_<arch>.deb)
 #
 # What a user gets, and all that RIVIZI needs at run time:
-#   bin/rivizi, bin/rivizi-html
-#   share/man/man1/rivizi.1.gz, rivizi-html.1.gz  English manual pages
+#   bin/rivizi, bin/rivizi-html, bin/rivizi-pas
+#   share/man/man1/rivizi.1.gz, rivizi-html.1.gz, rivizi-pas.1.gz  English manual pages
 #   share/man/ru/man1/rivizi.1.gz, ...             Russian manual pages (UTF-8)
 #   share/doc/rivizi/README.md, guide.ru.md        README and the Russian guide
 #   share/doc/rivizi/copyright, changelog.gz       as Debian wants them
 #   share/doc/rivizi/examples/demo.qev, demo.chg   the example
+#   share/doc/rivizi/examples/podschet.qev         the example for rivizi-pas
 # and in the package (RIVIZI_DEBIAN_PACKAGE, made by cmake/package.sh)
 #   share/lintian/overrides/rivizi                 why the example is in 866
 # The guide, the README and the manual pages name the documentation folder
@@ -42,10 +43,12 @@ if(TARGET rivizi-html)
   install(TARGETS rivizi-html RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND RIVIZI_MAN_PAGES rivizi-html.1)
 endif()
+install(TARGETS rivizi-pas RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+list(APPEND RIVIZI_MAN_PAGES rivizi-pas.1)
 if(RIVIZI_DEBIAN_PACKAGE AND NOT WIN32)
   # What Debian's own packaging strips besides the symbols: the compilers'
   # notes in .comment and .note.
-  set(RIVIZI_PROGRAMS rivizi)
+  set(RIVIZI_PROGRAMS rivizi rivizi-pas)
   if(TARGET rivizi-html)
     list(APPEND RIVIZI_PROGRAMS rivizi-html)
   endif()
@@ -73,6 +76,7 @@ install(CODE "
 
 # The example.
 install(FILES ${RIVIZI_SOURCE_ROOT}/examples/demo.qev ${RIVIZI_SOURCE_ROOT}/examples/demo.chg
+              ${RIVIZI_SOURCE_ROOT}/examples/podschet.qev
         DESTINATION ${RIVIZI_INSTALL_DOCDIR}/examples)
 
 # ---------------------------------------------------------------- the package
@@ -112,7 +116,8 @@ writes one PaV typesetting document: the documentation, the typeset
 Pascal code, cross-references, an index and the list of module names.
 Its messages are in Russian; identifiers may be Cyrillic. Sources may be
 in code page 866 or UTF-8. rivizi-html turns the document into an HTML
-page for reading or printing.
+page for reading or printing; rivizi-pas writes the Pascal program of
+the same source, for Free Pascal or another compiler.
 .
 Русская система документирования программ на Паскале: из QEV-файла
 получается документ PaV с указателем и списком разделов.")

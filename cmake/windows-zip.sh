@@ -2,11 +2,13 @@
 # Packs the Windows programs for users: cmake/windows-zip.sh BUILD_FOLDER
 # (make windows-zip, after make windows).  BUILD_FOLDER/rivizi-windows.zip
 # holds one folder, rivizi/, with
-#   rivizi.exe, rivizi-html.exe       the programs, stripped (nothing else
+#   rivizi.exe, rivizi-html.exe,
+#   rivizi-pas.exe                    the programs, stripped (nothing else
 #                                     is needed: they are linked statically)
 #   README.md, doc/guide.ru.md        the README and the Russian guide
 #   man/*.html, man/ru/*.html         the manual pages as web pages
-#   examples/demo.qev, demo.chg       the example
+#   examples/demo.qev, demo.chg,
+#   examples/podschet.qev             the examples
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: $0 BUILD_FOLDER" >&2
@@ -31,7 +33,7 @@ fi
 
 rm -rf "$stage" "$zip_file"
 mkdir -p "$stage/rivizi/doc" "$stage/rivizi/man/ru" "$stage/rivizi/examples"
-for program in rivizi rivizi-html; do
+for program in rivizi rivizi-html rivizi-pas; do
   [ -f "$build/$program.exe" ] || { echo "$0: $build/$program.exe is missing (make windows)" >&2; exit 1; }
   cp "$build/$program.exe" "$stage/rivizi/"
   if command -v "$strip" >/dev/null 2>&1; then "$strip" "$stage/rivizi/$program.exe"; fi
@@ -42,7 +44,7 @@ for page in "$src"/man/*.1 "$src"/man/ru/*.1; do
   relative=${page#"$src"/}
   man_to_html "$page" >"$stage/rivizi/${relative%.1}.1.html"
 done
-cp "$src/examples/demo.qev" "$src/examples/demo.chg" "$stage/rivizi/examples/"
+cp "$src/examples/demo.qev" "$src/examples/demo.chg" "$src/examples/podschet.qev" "$stage/rivizi/examples/"
 
 (cd "$stage" && zip -q -X -r "$zip_file" rivizi)
 rm -rf "$stage"

@@ -234,7 +234,8 @@ void check_document() {
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
       // A UTF-8 document counts characters: continuation bytes add none.
-      bool continuation = PAV_IN_UTF8 && (static_cast<unsigned char>(block[i]) & 0xC0) == 0x80;
+      bool continuation =
+          PAV_ENCODING == encoding::Encoding::utf8 && (static_cast<unsigned char>(block[i]) & 0xC0) == 0x80;
       if (block[i] == '\n') {
         ++line;
         length = 0;
@@ -287,10 +288,10 @@ void run_case(const char* data, size_t size) {
   // read as UTF-8 or as code page 866; any other is guessed from its bytes.
   FORCED_QEV_ENCODING = FORCED_CHANGE_ENCODING = ENC_GUESS;
   if (size >= 4 && std::memcmp(data, "@@U\n", 4) == 0) {
-    FORCED_QEV_ENCODING = FORCED_CHANGE_ENCODING = ENC_UTF8;
+    FORCED_QEV_ENCODING = FORCED_CHANGE_ENCODING = static_cast<int>(encoding::Encoding::utf8);
     data += 4, size -= 4;
   } else if (size >= 4 && std::memcmp(data, "@@8\n", 4) == 0) {
-    FORCED_QEV_ENCODING = FORCED_CHANGE_ENCODING = ENC_CP866;
+    FORCED_QEV_ENCODING = FORCED_CHANGE_ENCODING = static_cast<int>(encoding::Encoding::cp866);
     data += 4, size -= 4;
   }
   size_t sep = find_separator(data, size);

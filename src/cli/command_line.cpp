@@ -7,26 +7,34 @@
 namespace cli {
 namespace {
 
-enum class Option { help, version, encoding, change_encoding };
+enum class Option {
+  help, version, encoding, change_encoding,
+  program_encoding, keep_underscores, keep_cyrillic, drop_comments
+};
 
 struct OptionSpelling {
   const char* spelling;
   Option option;
   bool takes_value;
+  bool pas_only;  // an option of rivizi-pas alone
 };
 
 // Every option, one row per spelling.
 constexpr OptionSpelling kOptions[] = {
-    {"-h", Option::help, false},
-    {"--help", Option::help, false},
-    {"--version", Option::version, false},
-    {"--encoding", Option::encoding, true},
-    {"--change-encoding", Option::change_encoding, true},
+    {"-h", Option::help, false, false},
+    {"--help", Option::help, false, false},
+    {"--version", Option::version, false, false},
+    {"--encoding", Option::encoding, true, false},
+    {"--change-encoding", Option::change_encoding, true, false},
+    {"--program-encoding", Option::program_encoding, true, true},
+    {"--keep-underscores", Option::keep_underscores, false, true},
+    {"--keep-cyrillic", Option::keep_cyrillic, false, true},
+    {"--no-comments", Option::drop_comments, false, true},
 };
 
-const OptionSpelling* find_option(std::string_view name) {
+const OptionSpelling* find_option(std::string_view name, Program program) {
   for (const OptionSpelling& o : kOptions)
-    if (name == o.spelling) return &o;
+    if (name == o.spelling && (!o.pas_only || program == Program::pas)) return &o;
   return nullptr;
 }
 
@@ -39,7 +47,7 @@ CommandLine usage_error(std::string message) {
 
 }  // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv) {
+CommandLine parse_command_line(int argc, const char* const* argv, Program program) {
   CommandLine c;
   bool options_ended = false;
   bool help = false, version = false;
@@ -62,7 +70,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       value = arg.substr(eq + 1);
       has_value = true;
     }
-    const OptionSpelling* option = find_option(name);
+    const OptionSpelling* option = find_option(name, program);
     if (option == nullptr || (has_value && !option->takes_value))
       return usage_error("! Неизвестный параметр: " + std::string(arg));
     if (option->takes_value && !has_value) {
@@ -90,6 +98,23 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         }
         break;
       }
+      case Option::program_encoding:
+        // The program is written in UTF-8 or, for compilers under DOS, in
+        // code page 866.
+        if (!encoding::parse_encoding_name(value, c.program_encoding) ||
+            (c.program_encoding != encoding::Encoding::utf8 && c.program_encoding != encoding::Encoding::cp866))
+          return usage_error("! Неизвестная кодировка: " + std::string(value) +
+                             " (можно 866 или utf-8)");
+        break;
+      case Option::keep_underscores:
+        c.keep_underscores = true;
+        break;
+      case Option::keep_cyrillic:
+        c.keep_cyrillic = true;
+        break;
+      case Option::drop_comments:
+        c.drop_comments = true;
+        break;
     }
   }
   if (help) c.action = Action::help;

@@ -64,11 +64,7 @@ namespace {
 
 }  // namespace
 
-void JUMP_OUT() {
-  // The document goes into place first: if that fails, the run ends with
-  // the failure instead of statistics and a verdict.
-  CLOSE_INPUT_FILES();
-  PAV_CLOSE();
+void RIVIZI_STATISTICS() {
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("Статистика использования памяти: ");
   CONSOLE_COUNT(NAME_PTR, NOUN_NAMES);
@@ -93,6 +89,14 @@ void JUMP_OUT() {
   CONSOLE_TEXT("потребовалось для сортировки ");
   CONSOLE_COUNT(MAX_SORT_PTR, NOUN_LEVELS);
   CONSOLE_TEXT(".");
+}
+
+void JUMP_OUT() {
+  // The document goes into place first: if that fails, the run ends with
+  // the failure instead of statistics and a verdict.
+  CLOSE_INPUT_FILES();
+  PAV_CLOSE();
+  PROGRAM->STATISTICS();
   static const char* const VERDICT[4] = {
       "(Ошибок не найдено.)",
       "(Вы видели предупреждение выше?)",

@@ -26,6 +26,8 @@ int FORCED_CHANGE_ENCODING = ENC_GUESS;
 encoding::Encoding QEV_ENCODING = encoding::Encoding::cp866;
 encoding::Encoding CHANGE_ENCODING = encoding::Encoding::cp866;
 encoding::Encoding PAV_ENCODING = encoding::Encoding::cp866;
+const PROGRAM_KIND RIVIZI_PROGRAM = {"pav", "\\input rqevma", cli::version_line, RIVIZI_STATISTICS};
+const PROGRAM_KIND* PROGRAM = &RIVIZI_PROGRAM;
 
 namespace {
 
@@ -107,13 +109,6 @@ void CLEAR_NAME(FILE_NAME& n) {
   n.TEXT[0] = '\0';
 }
 
-void PRINT_BANNER() {
-  CONSOLE_TEXT(cli::version_line());
-  CONSOLE_NEWLINE();
-  CONSOLE_TEXT("Русская локализация: разработчики RIVIZI");
-  CONSOLE_NEWLINE();
-}
-
 // The file's encoding: as forced, or guessed from all of its bytes.  A
 // file of nothing but ASCII reads alike in every one: *undecided (when
 // asked) is set for it.
@@ -141,6 +136,13 @@ void TYPED_NAME(FILE_NAME& n) {
 
 
 }  // namespace
+
+void PRINT_BANNER() {
+  CONSOLE_TEXT(PROGRAM->VERSION_LINE());
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT("Русская локализация: разработчики RIVIZI");
+  CONSOLE_NEWLINE();
+}
 
 void INIT_TABLES() {
   INIT_NAME_TABLE();
@@ -242,14 +244,17 @@ void INITIALIZE(int argc, const char* const* argv) {
     int keep = as_typed ? WITHOUT_LAST_EXTENSION(from) : from.LEN == 3 ? 3 : from.LEN - 4;
     SET_NAME(TPAV_FILE, from.TEXT, keep);
   }
-  if (!HAS_EXTENSION(TPAV_FILE, "pav")) APPEND_NAME(TPAV_FILE, ".pav");
+  if (!HAS_EXTENSION(TPAV_FILE, PROGRAM->OUTPUT_EXTENSION)) {
+    APPEND_NAME(TPAV_FILE, ".");
+    APPEND_NAME(TPAV_FILE, PROGRAM->OUTPUT_EXTENSION);
+  }
   // PAV_OPEN refuses a document that is one of the input files.
   if (std::strlen(TPAV_FILE.TEXT) != static_cast<size_t>(TPAV_FILE.LEN) || !PAV_OPEN(TPAV_FILE)) {
     FILE_FAILURE(TPAV_FILE);
   }
 
   INIT_TABLES();
-  PAV_WRITE("\\input rqevma", 13);
+  PAV_WRITE(PROGRAM->OUTPUT_START, static_cast<int>(std::strlen(PROGRAM->OUTPUT_START)));
 }
 
 void RUN_RIVIZI(int argc, const char* const* argv) {
@@ -262,13 +267,6 @@ void RUN_RIVIZI(int argc, const char* const* argv) {
   CHECK_INPUT_UNCHANGED();
   PHASE_THREE = true;
   PHASE_III();
-  if (CHANGE_LIMIT != 0) {
-    for (int k = 0; k <= CHANGE_LIMIT; ++k) BUFFER[k] = CHANGE_BUFFER[k];
-    LIMIT = CHANGE_LIMIT;
-    LOC = CHANGE_LIMIT;
-    CHANGING = true;
-    LINE = OTHER_LINE;
-    REPORT_ERROR("! Запись файла изменений не соответствует входному файлу");
-  }
+  CHECK_CHANGES_APPLIED();
   JUMP_OUT();
 }

@@ -179,7 +179,22 @@ extern bool CONSOLE_FAILED;
 void MARK_WARNING();
 
 // ---------------------------------------------------------------- driver
-// Start-up with the given command-line arguments (without the program name).
+// What differs between the programs that share the start-up and the exit:
+// the extension of the output's name, what the output begins with, the
+// version line of the banner and the statistics shown at the end of a run.
+struct PROGRAM_KIND {
+  const char* OUTPUT_EXTENSION;  // three lower-case letters
+  const char* OUTPUT_START;      // written as soon as the output is opened
+  const char* (*VERSION_LINE)();
+  void (*STATISTICS)();
+};
+extern const PROGRAM_KIND RIVIZI_PROGRAM;
+extern const PROGRAM_KIND* PROGRAM;  // the program that runs; rivizi at first
+void RIVIZI_STATISTICS();
+// The program's name and version and the localisation line.
+void PRINT_BANNER();
+// Start-up with the given command-line arguments (without the program
+// name): the names, the dialogue, the encodings, the output opened.
 void INITIALIZE(int argc, const char* const* argv);
 [[noreturn]] void RUN_RIVIZI(int argc, const char* const* argv);
 // Resets every table to its start-up state (also used by tests).

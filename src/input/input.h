@@ -64,3 +64,6 @@ void GET_LINE();
 void PRIME_THE_CHANGE_BUFFER();
 void CHECK_CHANGE();
 bool LINES_DONT_MATCH();
+// At the end of the input: a change that never matched the source is an
+// error, shown at the change file's line.
+void CHECK_CHANGES_APPLIED();

@@ -189,3 +189,13 @@ void RESET_INPUT() {
   BUFFER[0] = ' ';
   INPUT_HAS_ENDED = false;
 }
+
+void CHECK_CHANGES_APPLIED() {
+  if (CHANGE_LIMIT == 0) return;
+  for (int k = 0; k <= CHANGE_LIMIT; ++k) BUFFER[k] = CHANGE_BUFFER[k];
+  LIMIT = CHANGE_LIMIT;
+  LOC = CHANGE_LIMIT;
+  CHANGING = true;
+  LINE = OTHER_LINE;
+  REPORT_ERROR("! Запись файла изменений не соответствует входному файлу");
+}

@@ -5,14 +5,18 @@
 expected_files() {
   {
     echo bin/rivizi
+    echo bin/rivizi-pas
     echo share/man/man1/rivizi.1.gz
+    echo share/man/man1/rivizi-pas.1.gz
     echo share/man/ru/man1/rivizi.1.gz
+    echo share/man/ru/man1/rivizi-pas.1.gz
     echo share/doc/rivizi/README.md
     echo share/doc/rivizi/guide.ru.md
     echo share/doc/rivizi/copyright
     echo share/doc/rivizi/changelog.gz
     echo share/doc/rivizi/examples/demo.qev
     echo share/doc/rivizi/examples/demo.chg
+    echo share/doc/rivizi/examples/podschet.qev
     if [ "$1" = 1 ]; then
       echo bin/rivizi-html
       echo share/man/man1/rivizi-html.1.gz

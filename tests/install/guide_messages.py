@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Every message rivizi and rivizi-html can print is explained in the user guide.
+"""Every message rivizi, rivizi-html and rivizi-pas can print is explained in the user guide.
 
 Collects the message texts from the program's sources and fails, listing
 them, when doc/guide.ru.md lacks one. A message text is a string literal
@@ -25,8 +25,8 @@ import pathlib
 import re
 import sys
 
-# rivizi's subsystems and rivizi-html.
-SOURCE_DIRS = ["driver", "input", "names", "scanner", "output", "translate", "phases", "cli", "html"]
+# rivizi's subsystems, rivizi-html and rivizi-pas.
+SOURCE_DIRS = ["driver", "input", "names", "scanner", "output", "translate", "phases", "cli", "html", "program"]
 MESSAGE_CALLS = {"CAPACITY_EXCEEDED", "PRINT_MISSING", "WRITE_FAILURE", "FILE_FAILURE"}
 CYRILLIC = re.compile("[\u0400-\u04ff]")
 

@@ -75,6 +75,17 @@ if [ -x "$prefix/bin/rivizi" ]; then
     [ -s "$work/demo.html" ] || bad "installed rivizi-html wrote no page demo.html"
   fi
 fi
+# The installed rivizi-pas on the installed examples.
+if [ -x "$prefix/bin/rivizi-pas" ]; then
+  for ex_args in "demo.qev demo.chg" "podschet.qev nul"; do
+    set -- $ex_args
+    (cd "$work" && LC_ALL=C "$prefix/bin/rivizi-pas" "$ex/$1" "$([ "$2" = nul ] && echo nul || echo "$ex/$2")" \
+       "${1%.qev}.pas" </dev/null >"$tmp/pas.out" 2>&1)
+    status=$?
+    [ "$status" -eq 0 ] || { bad "installed rivizi-pas on $1: exit status $status"; iconv -f cp866 -t utf-8 "$tmp/pas.out"; }
+    [ -s "$work/${1%.qev}.pas" ] || bad "installed rivizi-pas wrote no program ${1%.qev}.pas"
+  done
+fi
 
 # --help names the installed guide where it is.
 if [ -x "$prefix/bin/rivizi" ]; then

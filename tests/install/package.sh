@@ -94,6 +94,14 @@ if [ "$have_html" = 1 ]; then
   [ "$status" -eq 0 ] && grep -qF '0.9' <<<"$out" ||
     bad "usr/bin/rivizi-html --version from the package: status $status, printed: $out"
 fi
+if [ -x "$root/usr/bin/rivizi-pas" ]; then
+  out=$(cd "$run" && LC_ALL=C.UTF-8 "$root/usr/bin/rivizi-pas" --version </dev/null 2>&1)
+  status=$?
+  [ "$status" -eq 0 ] && grep -qF 'Это RIVIZI-PAS, версия 0.9' <<<"$out" ||
+    bad "usr/bin/rivizi-pas --version from the package: status $status, printed: $out"
+else
+  bad "the package has no executable usr/bin/rivizi-pas"
+fi
 [ -z "$(ls -A "$run")" ] || bad "--version created files: $(ls -A "$run")"
 
 if [ $fail -eq 0 ]; then

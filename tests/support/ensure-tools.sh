@@ -17,6 +17,7 @@ declare -A PACKAGE_OF=(
   [x86_64-w64-mingw32-g++-posix]=g++-mingw-w64-x86-64-posix
   [zip]=zip
   [lintian]=lintian
+  [fpc]=fp-compiler
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #   wine.sh e2e         the end-to-end cases against rivizi.exe under wine
 #   wine.sh same-bytes  rivizi.exe and the Linux rivizi on the example and on
 #                       generated sources: the same console, status, document
+#   wine.sh pas-same-bytes  the same for rivizi-pas.exe and rivizi-pas
 #   wine.sh stop        stop this run's wineserver
 #
 # Environment (set by CMakeLists.txt): RIVIZI_SOURCE_DIR, RIVIZI_WINE_DIR
@@ -27,6 +28,7 @@ SRC=${RIVIZI_SOURCE_DIR:?}
 W=${RIVIZI_WINE_DIR:?}
 CROSS_BUILD=$SRC/build-windows
 EXE=$CROSS_BUILD/rivizi.exe
+PAS_EXE=$CROSS_BUILD/rivizi-pas.exe
 CROSS_CXX=x86_64-w64-mingw32-g++-posix
 export WINEPREFIX=$W/prefix
 export WINEDEBUG=-all
@@ -86,6 +88,28 @@ start_wine() {
 
 # ---------------------------------------------------------------- prepare
 
+# A program of the cross build under wine, started like the Linux one.
+write_wrapper() {  # wrapper, .exe
+  cat >"$1" <<WRAPPER
+#!/usr/bin/env bash
+# $(basename "$2") under wine in place of the Linux program (made by wine.sh).
+export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all LOCPATH='$W/locale'
+case "\${LC_ALL:-}" in
+  *[Uu][Tt][Ff]-8 | *[Uu][Tt][Ff]8)
+    # A UTF-8 console: on a terminal, with standard input, output and
+    # error passed through by name and descriptor.
+    input=\$(readlink -f /proc/self/fd/0)
+    command=\$(printf '%q ' env LC_ALL=ru_RU.UTF-8 '$WINE' '$W/utf8-console.exe' "\$input" '$2' "\$@")
+    exec script -qec "\$command >&4 2>&5 4>&- 5>&-" /dev/null 4>&1 5>&2 </dev/null >/dev/null
+    ;;
+  *)
+    exec env LC_ALL=ru_RU.CP1251 '$WINE' '$2' "\$@"
+    ;;
+esac
+WRAPPER
+  chmod +x "$1"
+}
+
 prepare() {
   check_tools
   mkdir -p "$W"
@@ -97,6 +121,7 @@ prepare() {
   cmake --build "$CROSS_BUILD" -j2 >"$W/cross-build.log" 2>&1 ||
     { tail -n 60 "$W/cross-build.log"; fail "the cross build fails"; }
   [ -f "$EXE" ] || fail "no $EXE after the cross build"
+  [ -f "$PAS_EXE" ] || fail "no $PAS_EXE after the cross build"
   "$CROSS_CXX" -std=c++17 -O2 -Wall -Wextra -static -static-libgcc -static-libstdc++ \
     -o "$W/utf8-console.exe" "$SRC/tests/windows/utf8-console.cpp" ||
     fail "utf8-console.exe does not build"
@@ -123,25 +148,10 @@ prepare() {
   start_wine
   say "wine ready after $((SECONDS - start)) s"
 
-  # rivizi as the end-to-end runner starts it: rivizi.exe under wine.
-  cat >"$W/rivizi-wine" <<WRAPPER
-#!/usr/bin/env bash
-# rivizi.exe under wine in place of the Linux program (made by wine.sh).
-export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all LOCPATH='$W/locale'
-case "\${LC_ALL:-}" in
-  *[Uu][Tt][Ff]-8 | *[Uu][Tt][Ff]8)
-    # A UTF-8 console: on a terminal, with standard input, output and
-    # error passed through by name and descriptor.
-    input=\$(readlink -f /proc/self/fd/0)
-    command=\$(printf '%q ' env LC_ALL=ru_RU.UTF-8 '$WINE' '$W/utf8-console.exe' "\$input" '$EXE' "\$@")
-    exec script -qec "\$command >&4 2>&5 4>&- 5>&-" /dev/null 4>&1 5>&2 </dev/null >/dev/null
-    ;;
-  *)
-    exec env LC_ALL=ru_RU.CP1251 '$WINE' '$EXE' "\$@"
-    ;;
-esac
-WRAPPER
-  chmod +x "$W/rivizi-wine"
+  # rivizi as the end-to-end runner starts it: rivizi.exe under wine; the
+  # same for rivizi-pas.exe.
+  write_wrapper "$W/rivizi-wine" "$EXE"
+  write_wrapper "$W/rivizi-pas-wine" "$PAS_EXE"
   touch "$W/prepared"
 }
 
@@ -191,9 +201,9 @@ compare_run() {
   local d=$W/same/$COMPARE_NAME
   rm -rf "$d" && mkdir -p "$d/linux" "$d/windows"
   cp -r "$files"/. "$d/linux/" && cp -r "$files"/. "$d/windows/"
-  (cd "$d/linux" && LC_ALL=$locale "$RIVIZI_LINUX_BIN" "$@" </dev/null >../console.linux 2>../stderr.linux
+  (cd "$d/linux" && LC_ALL=$locale "${COMPARE_LINUX:-$RIVIZI_LINUX_BIN}" "$@" </dev/null >../console.linux 2>../stderr.linux
    echo $? >../status.linux)
-  (cd "$d/windows" && LC_ALL=$locale "$W/rivizi-wine" "$@" </dev/null >../console.windows 2>../stderr.windows
+  (cd "$d/windows" && LC_ALL=$locale "${COMPARE_WINE:-$W/rivizi-wine}" "$@" </dev/null >../console.windows 2>../stderr.windows
    echo $? >../status.windows)
   local bad=0 what
   for what in status console stderr; do
@@ -231,6 +241,31 @@ same_bytes() {
   [ $SAME_FAILED -eq 0 ] || fail "rivizi.exe and rivizi differ"
 }
 
+# rivizi-pas.exe under wine and the Linux rivizi-pas: the same console,
+# status and program, on the examples (the unit in code page 866, the
+# Russian example in UTF-8), the classic program with its change file and
+# a generated source.  The programs themselves are compiled and run by the
+# FreePascal tests of the Linux build; the same bytes carry that over.
+pas_same_bytes() {
+  need_prepared
+  : "${RIVIZI_PAS_LINUX_BIN:?}"
+  [ -x "$W/rivizi-pas-wine" ] || fail "wine.sh prepare made no rivizi-pas wrapper"
+  SAME_FAILED=0
+  local start=$SECONDS g=$W/same/pas-inputs
+  rm -rf "$W/same" && mkdir -p "$g/example" "$g/classic" "$g/code"
+  cp "$SRC/examples/demo.qev" "$SRC/examples/demo.chg" "$SRC/examples/podschet.qev" "$g/example/"
+  cp "$SRC/tests/program/fpc/primes.qev" "$SRC/tests/program/fpc/primes.chg" "$g/classic/"
+  "$SRC/bench/generate.sh" code 1 "$g/code/code.qev" || fail "bench/generate.sh code"
+  say "rivizi-pas.exe under wine and the Linux rivizi-pas, byte for byte:"
+  export COMPARE_LINUX=$RIVIZI_PAS_LINUX_BIN COMPARE_WINE=$W/rivizi-pas-wine
+  COMPARE_NAME=pas-unit compare_run "$g/example" C --program-encoding=866 demo.qev demo.chg slova.pas
+  COMPARE_NAME=pas-russian compare_run "$g/example" C.UTF-8 podschet.qev nul
+  COMPARE_NAME=pas-classic compare_run "$g/classic" C primes.qev primes.chg
+  COMPARE_NAME=pas-code compare_run "$g/code" C code.qev nul
+  say "compared in $((SECONDS - start)) s"
+  [ $SAME_FAILED -eq 0 ] || fail "rivizi-pas.exe and rivizi-pas differ"
+}
+
 stop() {
   if [ -d "$WINEPREFIX" ] && command -v wineserver >/dev/null 2>&1; then
     wineserver -k >/dev/null 2>&1
@@ -249,6 +284,7 @@ case "${1:-}" in
   prepare) prepare ;;
   e2e) e2e ;;
   same-bytes) same_bytes ;;
+  pas-same-bytes) pas_same_bytes ;;
   stop) stop ;;
-  *) echo "usage: $0 prepare|e2e|same-bytes|stop" >&2; exit 2 ;;
+  *) echo "usage: $0 prepare|e2e|same-bytes|pas-same-bytes|stop" >&2; exit 2 ;;
 esac

@@ -1,0 +1,510 @@
+// Collecting the source: the merged input of source and change file read
+// through the engine (its line reader, change-file merge, control codes,
+// module names and error display), turned into token lists that keep the
+// lines of the code: the macros of the definition parts and the code parts
+// of the modules.
+#include <cstring>
+#include <unordered_set>
+
+#include "driver/driver.h"
+#include "input/input.h"
+#include "names/names.h"
+#include "phases/phases.h"
+#include "program/program.h"
+#include "scanner/scanner.h"
+
+namespace program {
+
+int Collection::intern(const unsigned char* s, int n) {
+  if (names_only) return 0;
+  std::string key(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
+  auto [it, inserted] = name_number.try_emplace(key, static_cast<int>(names.size()));
+  if (inserted) {
+    names.push_back(std::move(key));
+    macro_of.push_back(-1);
+  }
+  return it->second;
+}
+
+uint32_t Collection::store(const unsigned char* s, int n) {
+  if (names_only) return 0;
+  const auto at = static_cast<uint32_t>(pool.size());
+  pool.append(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
+  return at;
+}
+
+namespace {
+
+bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_id_char(int c) { return is_letter(c) || is_digit(c) || c == '_' || c >= 128; }
+
+// What the reader gives: a token of the program text (control 0), or a
+// control code that gives the module its structure: CODE_DEFINITION,
+// CODE_FORMAT, CODE_BEGIN_CODE, CODE_MODULE_NAME (the name in CUR_MODULE)
+// or CODE_NEW_MODULE (also at the end of the input).
+struct Item {
+  int control = 0;
+  Token token{Kind::text};
+};
+
+class Reader {
+ public:
+  explicit Reader(Collection& c) : c_(c) {}
+
+  Item next() {
+    if (has_back_) {
+      has_back_ = false;
+      return back_;
+    }
+    Item it = scan();
+    it.token.spaces = static_cast<uint16_t>(spaces_ > 0xFFFF ? 0xFFFF : spaces_);
+    spaces_ = 0;
+    return it;
+  }
+  void unget(const Item& it) {
+    back_ = it;
+    has_back_ = true;
+  }
+
+ private:
+  Item token(Kind k, uint32_t value = 0, uint32_t extra = 0) {
+    Item it;
+    it.token = Token{k, 0, value, extra};
+    return it;
+  }
+  Item text(const std::string& s) {
+    return token(Kind::text, c_.store(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size())),
+                 static_cast<uint32_t>(s.size()));
+  }
+  Item text_of(Kind k, const std::string& s) {
+    Item it = text(s);
+    it.token.kind = k;
+    return it;
+  }
+  Item control(int code) {
+    Item it;
+    it.control = code;
+    return it;
+  }
+
+  Item scan();
+  Item scan_control(int at);
+  Item scan_string(int quote);
+  Item scan_comment();
+
+  Collection& c_;
+  int spaces_ = 0;
+  bool has_back_ = false;
+  Item back_;
+};
+
+Item Reader::scan() {
+  for (;;) {
+    if (LOC >= LIMIT) {
+      GET_LINE();
+      if (INPUT_HAS_ENDED) return control(CODE_NEW_MODULE);
+      int k = 0;
+      // A line read as assembler carries the prefix "@/"; its text is
+      // read like any other, so that its names agree with the program's.
+      if (ASM_ALL && LIMIT >= 2 && BUFFER[0] == '@' && BUFFER[1] == '/') k = 2;
+      int indent = 0;
+      while (k < LIMIT && BUFFER[k] == ' ') ++k, ++indent;
+      LOC = k;
+      spaces_ = 0;
+      return token(Kind::line_break, static_cast<uint32_t>(indent));
+    }
+    const int ch = BUFFER[LOC];
+    if (ch == ' ') {
+      ++spaces_;
+      ++LOC;
+      continue;
+    }
+    if (is_letter(ch) || ch >= 128) {
+      int from = LOC;
+      while (LOC < LIMIT && is_id_char(BUFFER[LOC])) ++LOC;
+      return token(Kind::identifier, static_cast<uint32_t>(c_.intern(BUFFER + from, LOC - from)));
+    }
+    if (is_digit(ch)) {
+      int from = LOC;
+      while (LOC < LIMIT && (is_digit(BUFFER[LOC]) || is_letter(BUFFER[LOC]))) ++LOC;
+      if (BUFFER[LOC] == '.' && is_digit(BUFFER[LOC + 1])) {
+        ++LOC;
+        while (LOC < LIMIT && (is_digit(BUFFER[LOC]) || is_letter(BUFFER[LOC]))) ++LOC;
+      }
+      return token(Kind::text, c_.store(BUFFER + from, LOC - from), static_cast<uint32_t>(LOC - from));
+    }
+    switch (ch) {
+      case '@': {
+        Item it = scan_control(LOC);
+        if (it.control == 0 && it.token.kind == Kind::line_break) continue;  // a code that writes nothing
+        return it;
+      }
+      case '\'':
+      case '"':
+        return scan_string(ch);
+      case '{':
+        return scan_comment();
+      case '}':
+        ++LOC;
+        REPORT_ERROR("! Лишняя }");
+        continue;
+      case '(':
+        if (BUFFER[LOC + 1] == '*') {
+          LOC += 2;
+          return token(Kind::meta_open);
+        }
+        break;
+      case '*':
+        if (BUFFER[LOC + 1] == ')') {
+          LOC += 2;
+          return token(Kind::meta_close);
+        }
+        break;
+      default:
+        break;
+    }
+    ++LOC;
+    return token(Kind::text, c_.store(BUFFER + LOC - 1, 1), 1);
+  }
+}
+
+// A control code at BUFFER[at] ("@" and its letter).  Codes that only
+// typeset give a line_break token, which the caller drops.
+Item Reader::scan_control(int at) {
+  LOC = at + 1;
+  const int code = CONTROL_CODE(BUFFER[LOC]);
+  ++LOC;
+  Item nothing = token(Kind::line_break);
+  switch (code) {
+    case '@':
+      return text("@");
+    case CODE_OCTAL:
+    case CODE_HEX: {
+      int64_t v = 0;
+      const int base = code == CODE_OCTAL ? 8 : 16;
+      for (;;) {
+        const int d = BUFFER[LOC];
+        int digit = -1;
+        if (d >= '0' && d <= (base == 8 ? '7' : '9')) digit = d - '0';
+        else if (base == 16 && d >= 'A' && d <= 'F') digit = d - 'A' + 10;
+        if (digit < 0 || LOC >= LIMIT) break;
+        v = v * base + digit;
+        if (v > INT32_MAX) v = INT32_MAX;
+        ++LOC;
+      }
+      return token(Kind::number, static_cast<uint32_t>(static_cast<int32_t>(v)));
+    }
+    case CODE_CHECKSUM:
+      return token(Kind::checksum);
+    case CODE_JOIN:
+      return token(Kind::join);
+    case CODE_FORCE_LINE:
+      return token(Kind::force_line);
+    case CODE_COMMENT_OPEN:
+      return token(Kind::meta_open);
+    case CODE_COMMENT_CLOSE:
+      return token(Kind::meta_close);
+    case CODE_NEW_MODULE:
+    case CODE_DEFINITION:
+    case CODE_FORMAT:
+    case CODE_BEGIN_CODE:
+      return control(code);
+    case CODE_MODULE_NAME:
+      LOC = at;
+      GET_NEXT();  // the name, over lines if need be, looked up
+      return control(CODE_MODULE_NAME);
+    case CODE_VERBATIM: {
+      LOC = at;
+      GET_NEXT();
+      std::string s;
+      for (int k = ID_FIRST; k < ID_LOC; ++k) {
+        if (BUFFER[k] == '@' && BUFFER[k + 1] == '@' && k + 1 < ID_LOC) ++k;
+        s += static_cast<char>(BUFFER[k]);
+      }
+      return text_of(Kind::verbatim, s);
+    }
+    case CODE_TYPESET_STRING:
+    case CODE_INDEX_ROMAN:
+    case CODE_INDEX_USER:
+    case CODE_INDEX_TYPEWRITER:
+      LOC = at;
+      GET_NEXT();  // the text and its "@>"
+      return nothing;
+    default:
+      return nothing;
+  }
+}
+
+Item Reader::scan_string(int quote) {
+  std::string s;
+  if (quote == '\'') s += '\'';
+  ++LOC;
+  for (;;) {
+    if (LOC >= LIMIT) {
+      LOC = LIMIT;
+      REPORT_ERROR("! Строковая константа не закончилась");
+      if (quote == '\'') s += '\'';
+      break;
+    }
+    const int d = BUFFER[LOC++];
+    if (d == quote) {
+      if (BUFFER[LOC] == quote && LOC < LIMIT) {
+        ++LOC;
+        s += static_cast<char>(d);
+        if (quote == '\'') s += static_cast<char>(d);
+        continue;
+      }
+      if (quote == '\'') s += '\'';
+      break;
+    }
+    if (d == '@' && BUFFER[LOC] == '@' && LOC < LIMIT) ++LOC;
+    s += static_cast<char>(d);
+  }
+  return text_of(quote == '\'' ? Kind::single_quoted : Kind::double_quoted, s);
+}
+
+// A comment: its text up to the brace that balances the first, over lines;
+// a new module ends it.
+Item Reader::scan_comment() {
+  std::string s;
+  int depth = 1;
+  ++LOC;
+  for (;;) {
+    if (LOC >= LIMIT) {
+      GET_LINE();
+      if (INPUT_HAS_ENDED) break;
+      LOC = 0;
+      if (ASM_ALL && LIMIT >= 2 && BUFFER[0] == '@' && BUFFER[1] == '/') LOC = 2;
+      s += '\n';
+      continue;
+    }
+    const int ch = BUFFER[LOC++];
+    if (ch == '@') {
+      const int d = BUFFER[LOC];
+      if (d == ' ' || d == '*' || LOC >= LIMIT) {
+        --LOC;  // a new module begins
+        break;
+      }
+      ++LOC;
+      s += '@';
+      if (d != '@') s += static_cast<char>(d);
+    } else if (ch == '\\') {
+      s += '\\';
+      if (BUFFER[LOC] != '@' && LOC < LIMIT) s += static_cast<char>(BUFFER[LOC++]);
+    } else if (ch == '{') {
+      ++depth;
+      s += '{';
+    } else if (ch == '}') {
+      if (--depth == 0) break;
+      s += '}';
+    } else {
+      s += static_cast<char>(ch);
+    }
+  }
+  return text_of(Kind::comment, s);
+}
+
+bool is_text(const Collection& c, const Item& it, char ch) {
+  return it.control == 0 && it.token.kind == Kind::text && it.token.extra == 1 && c.pool[it.token.value] == ch;
+}
+
+Item next_on(Reader& r) {
+  for (;;) {
+    Item it = r.next();
+    if (it.control != 0 || it.token.kind != Kind::line_break) return it;
+  }
+}
+
+int skip_to_control(Reader& r) {
+  for (;;) {
+    Item it = r.next();
+    if (it.control != 0) return it.control;
+  }
+}
+
+// A definition after "@d" or "@e"; returns the control code that ends it.
+int definition(Collection& c, Reader& r) {
+  Item it = next_on(r);
+  if (it.control != 0 || it.token.kind != Kind::identifier) {
+    REPORT_ERROR("! Негодное определение макроса");
+    return it.control != 0 ? it.control : skip_to_control(r);
+  }
+  Macro m;
+  m.name = static_cast<int>(it.token.value);
+  m.module = MODULE_COUNT;
+  const bool twice = c.macro_of[m.name] >= 0;
+  if (twice) REPORT_ERROR("! Макрос уже определён");
+  it = next_on(r);
+  bool parametric = false;
+  if (is_text(c, it, '(')) {
+    Item hash = next_on(r), close = next_on(r);
+    if (!is_text(c, hash, '#') || !is_text(c, close, ')')) {
+      REPORT_ERROR("! Негодное определение макроса");
+      return close.control != 0 ? close.control : skip_to_control(r);
+    }
+    parametric = true;
+    it = next_on(r);
+  }
+  if (!is_text(c, it, '=')) {
+    REPORT_ERROR("! Негодное определение макроса");
+    return it.control != 0 ? it.control : skip_to_control(r);
+  }
+  it = r.next();
+  if (is_text(c, it, '=') && it.token.spaces == 0) {
+    m.kind = parametric ? MacroKind::parametric : MacroKind::text;
+  } else {
+    if (parametric) REPORT_ERROR("! Числовой макрос не имеет параметра");
+    m.kind = MacroKind::numeric;
+    r.unget(it);
+  }
+  // The text, on one line: line breaks become blanks, comments go.
+  bool broken = false;
+  for (;;) {
+    it = r.next();
+    if (it.control != 0) break;
+    Token t = it.token;
+    if (t.kind == Kind::line_break) {
+      broken = true;
+      continue;
+    }
+    if (t.kind == Kind::comment) continue;
+    if (broken && t.spaces == 0) t.spaces = 1;
+    broken = false;
+    if (m.body.empty()) t.spaces = 0;
+    if (m.kind == MacroKind::parametric && t.kind == Kind::text && t.extra == 1 && c.pool[t.value] == '#')
+      t.kind = Kind::parameter;
+    m.body.push_back(t);
+  }
+  if (!twice) {
+    c.macro_of[m.name] = static_cast<int>(c.macros.size());
+    c.macros.push_back(std::move(m));
+  }
+  return it.control;
+}
+
+// The code part of a module, after "@p", "@a" or a module name.
+void code_part(Collection& c, Reader& r, int start) {
+  if (c.names_only) {
+    while (skip_to_control(r) != CODE_NEW_MODULE) continue;
+    return;
+  }
+  int name = 0;
+  if (start == CODE_MODULE_NAME) {
+    name = CUR_MODULE;
+    Item it = next_on(r);
+    while (is_text(c, it, '+')) it = next_on(r);
+    if (!is_text(c, it, '=')) {
+      REPORT_ERROR("! Вам нужен знак = после имени раздела");
+      r.unget(it);
+    } else {
+      Item second = r.next();
+      if (!is_text(c, second, '=') || second.token.spaces != 0) r.unget(second);
+    }
+  }
+  CodePart part;
+  part.module = MODULE_COUNT;
+  for (;;) {
+    Item it = r.next();
+    if (it.control == CODE_NEW_MODULE) break;
+    if (it.control == CODE_MODULE_NAME) {
+      if (CUR_MODULE != 0) {
+        part.tokens.push_back(Token{Kind::module_ref, it.token.spaces, CUR_MODULE, 0});
+        c.referenced.push_back(CUR_MODULE);
+      }
+      continue;
+    }
+    if (it.control != 0) {
+      REPORT_ERROR("! Вы не можете так делать в тексте Паскаля");
+      continue;
+    }
+    part.tokens.push_back(it.token);
+  }
+  // No empty lines at either end.
+  while (!part.tokens.empty() && part.tokens.back().kind == Kind::line_break) part.tokens.pop_back();
+  size_t lead = 0;
+  while (lead + 1 < part.tokens.size() && part.tokens[lead].kind == Kind::line_break &&
+         part.tokens[lead + 1].kind == Kind::line_break)
+    ++lead;
+  part.tokens.erase(part.tokens.begin(), part.tokens.begin() + static_cast<long>(lead));
+  if (start == CODE_BEGIN_CODE) {
+    c.unnamed.push_back(std::move(part));
+  } else if (name != 0) {
+    std::vector<CodePart>& parts = c.named[name];
+    if (parts.empty()) {
+      c.defined.push_back(name);
+      c.module_name[name] = std::string(reinterpret_cast<const char*>(NAME_BYTES(name)),
+                                        static_cast<size_t>(NAME_LENGTH(name)));
+    }
+    parts.push_back(std::move(part));
+  }
+}
+
+// The documentation part, passed over as rivizi's first pass reads it; the
+// code that ends it goes to NEXT_CONTROL.
+void documentation() {
+  do {
+    NEXT_CONTROL = SKIP_PAV();
+    switch (NEXT_CONTROL) {
+      case '|':
+        do NEXT_CONTROL = GET_NEXT();
+        while (NEXT_CONTROL < CODE_FORMAT && NEXT_CONTROL != '|' && NEXT_CONTROL != '{');
+        break;
+      case CODE_INDEX_ROMAN: case CODE_INDEX_USER: case CODE_INDEX_TYPEWRITER:
+      case CODE_MODULE_NAME:
+        LOC -= 2;
+        NEXT_CONTROL = GET_NEXT();
+        break;
+      default:
+        break;
+    }
+  } while (NEXT_CONTROL < CODE_FORMAT);
+}
+
+}  // namespace
+
+void collect(Collection& c) {
+  MODULE_COUNT = 0;
+  SKIP_LIMBO();
+  while (!INPUT_HAS_ENDED) {
+    ++MODULE_COUNT;
+    if (MODULE_COUNT == MAX_MODULES) CAPACITY_EXCEEDED("номеров разделов");
+    CHANGED_MODULE[MODULE_COUNT] = CHANGING;
+    if (PHASE_ONE && LOC > 0 && BUFFER[LOC - 1] == '*') {
+      CONSOLE_TEXT("*");
+      CONSOLE_NUMBER(MODULE_COUNT);
+    }
+    documentation();
+    Reader r(c);
+    int control = NEXT_CONTROL;
+    while (control == CODE_DEFINITION || control == CODE_FORMAT) {
+      if (control == CODE_FORMAT || c.names_only) control = skip_to_control(r);
+      else control = definition(c, r);
+    }
+    if (control == CODE_BEGIN_CODE || control == CODE_MODULE_NAME) code_part(c, r, control);
+  }
+  c.modules = MODULE_COUNT;
+}
+
+void check_modules(const Collection& c, Diagnostics& d) {
+  std::unordered_set<int> seen;
+  for (int name : c.referenced) {
+    if (!seen.insert(name).second || c.named.count(name) != 0) continue;
+    Diagnostic x;
+    x.text = "! Раздел нигде не определён: ";
+    x.name = std::string(reinterpret_cast<const char*>(NAME_BYTES(name)), static_cast<size_t>(NAME_LENGTH(name)));
+    x.module_name = true;
+    d.push_back(x);
+  }
+  for (int name : c.defined) {
+    if (seen.count(name) != 0) continue;
+    Diagnostic x;
+    x.warning = true;
+    x.text = "! Раздел нигде не используется: ";
+    x.name = c.module_name.at(name);
+    x.module_name = true;
+    d.push_back(x);
+  }
+}
+
+}  // namespace program

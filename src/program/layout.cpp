@@ -1,0 +1,259 @@
+// The text of the program: the author's lines with their indentation, an
+// expanded module set in at the column of its reference, after a comment
+// that names it, and comments that nothing inside can end early.
+#include "encoding/encoding.h"
+#include "program/program.h"
+
+namespace program {
+namespace {
+
+bool is_word_char(unsigned char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' || ch >= 128;
+}
+
+// Text inside a comment: braces become parentheses, and "*)" and "(*",
+// which end and begin comments in standard Pascal, get a blank between.
+std::string defused(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    if (ch == '{') ch = '(';
+    else if (ch == '}') ch = ')';
+    if (!out.empty() && ((out.back() == '*' && ch == ')') || (out.back() == '(' && ch == '*'))) out += ' ';
+    out += ch;
+  }
+  return out;
+}
+
+// The number "@$" stands for, from the double-quoted strings of the program
+// that are not one character long, in their order: starting from 271828,
+// every character c (its code in code page 866) makes h (2h + c) modulo
+// 536870909.
+int64_t strings_checksum(const Collection& c, const std::vector<Token>& program) {
+  int64_t h = 271828;
+  for (const Token& t : program) {
+    if (t.kind != Kind::double_quoted || t.extra == 1) continue;
+    for (char ch : c.text(t)) h = (2 * h + static_cast<unsigned char>(ch)) % 536870909;
+  }
+  return h;
+}
+
+class Writer {
+ public:
+  std::string out;
+
+  void put(std::string_view s, int spaces, bool raw = false) {
+    if (s.empty()) return;
+    if (!open_) {
+      line_.assign(static_cast<size_t>(base_ + rel_), ' ');
+      open_ = true;
+      spaces = 0;
+    } else if (join_) {
+      spaces = 0;
+    } else if (spaces == 0 && !line_.empty() &&
+               is_word_char(static_cast<unsigned char>(line_.back())) && is_word_char(static_cast<unsigned char>(s[0]))) {
+      spaces = 1;
+    }
+    join_ = false;
+    fresh_ = false;
+    line_.append(static_cast<size_t>(spaces), ' ');
+    if (meta_ > 0 && !raw) {
+      std::string d = defused(s);
+      // "{$" would make a nested meta-comment's text a compiler directive.
+      if (meta_ > 1 && !line_.empty() && line_.back() == '{' && d[0] == '$') line_ += ' ';
+      if (!line_.empty() && ((line_.back() == '*' && d[0] == ')') || (line_.back() == '(' && d[0] == '*'))) line_ += ' ';
+      line_ += d;
+    } else {
+      line_ += s;
+    }
+  }
+  void flush() {
+    while (!line_.empty() && line_.back() == ' ') line_.pop_back();
+    out += line_;
+    out += '\n';
+    line_.clear();
+    open_ = false;
+  }
+  void line_break(int indent) {
+    if (open_) flush();
+    else if (!fresh_) out += '\n';
+    fresh_ = false;
+    rel_ = indent;
+  }
+  void force_line() {
+    if (open_) flush();
+    fresh_ = false;
+  }
+  void open_module(int spaces) {
+    int column = base_ + rel_;
+    if (open_) {
+      column = static_cast<int>(line_.size()) + (join_ ? 0 : spaces);
+      flush();
+    }
+    bases_.push_back(base_);
+    base_ = column;
+    rel_ = 0;
+  }
+  void close_module() {
+    base_ = bases_.back();
+    bases_.pop_back();
+  }
+  // The comment that begins a code part: its module's number and name.
+  void part(int module, const std::string& name) {
+    if (open_) flush();
+    std::string text = meta_ > 0 ? "( " : "{ ";
+    text += std::to_string(module);
+    if (!name.empty()) text += ": " + defused(name);
+    text += meta_ > 0 ? " )" : " }";
+    line_.assign(static_cast<size_t>(base_), ' ');
+    line_ += text;
+    flush();
+    rel_ = 0;
+    fresh_ = true;
+  }
+  void comment(std::string_view text, int spaces) {
+    const std::string d = defused(text);
+    size_t from = 0;
+    for (;;) {
+      const size_t nl = d.find('\n', from);
+      std::string_view piece = std::string_view(d).substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+      if (from == 0) {
+        std::string first(1, meta_ > 0 ? '(' : '{');
+        first.append(piece);
+        put(first, spaces, true);
+      } else {
+        flush();
+        line_ = piece;
+        open_ = true;
+      }
+      if (nl == std::string::npos) break;
+      from = nl + 1;
+    }
+    line_ += meta_ > 0 ? ")" : "}";
+  }
+  bool meta_open(int spaces) {
+    if (meta_++ == 0) put("{", spaces, true);
+    return true;
+  }
+  bool meta_close(int spaces) {
+    if (meta_ == 0) return false;
+    if (--meta_ == 0) put("}", spaces, true);
+    return true;
+  }
+  int meta() const { return meta_; }
+  void join() { join_ = true; }
+  void finish() {
+    if (open_) flush();
+  }
+
+ private:
+  std::string line_;
+  bool open_ = false;   // the current line has begun
+  bool fresh_ = true;   // just after a part's comment: a line break adds no empty line
+  bool join_ = false;
+  int base_ = 0;        // the column of the module being written
+  int rel_ = 0;         // the indentation of the current source line
+  int meta_ = 0;        // meta-comments open
+  std::vector<int> bases_;
+};
+
+std::string number_text(int32_t v) {
+  return v < 0 ? "(" + std::to_string(v) + ")" : std::to_string(v);
+}
+
+}  // namespace
+
+std::string layout(const Collection& c, const std::vector<Token>& program, const Renaming& r,
+                   const Options& o, const std::vector<std::string>& sources, Diagnostics& d) {
+  Writer w;
+  w.out.reserve(program.size() * 4 + 4096);
+  // The header: where the program comes from, and the new names.
+  std::string from;
+  for (size_t k = 0; k < sources.size(); ++k)
+    from += (k == 0 ? std::string() : encoding::utf8_to_cp866(" и ")) + defused(sources[k]);
+  w.out += encoding::utf8_to_cp866("{ Написано rivizi-pas из ") + from + " }\n";
+  if (!r.listed.empty()) {
+    w.out += encoding::utf8_to_cp866("{ Имена латиницей:");
+    for (const auto& [was, now] : r.listed) w.out += "\n  " + was + " = " + now;
+    w.out += " }\n";
+  }
+  const int64_t checksum = strings_checksum(c, program);
+  bool reported_close = false;
+  for (const Token& t : program) {
+    switch (t.kind) {
+      case Kind::identifier:
+        w.put(r.spelling[t.value], t.spaces);
+        break;
+      case Kind::text:
+      case Kind::single_quoted:
+      case Kind::verbatim:
+        w.put(c.text(t), t.spaces);
+        break;
+      case Kind::double_quoted: {
+        const std::string_view s = c.text(t);
+        if (s.size() == 1) {
+          w.put(std::to_string(static_cast<unsigned char>(s[0])), t.spaces);
+          break;
+        }
+        std::string lit = "'";
+        for (char ch : s) lit += ch == '\'' ? std::string("''") : std::string(1, ch);
+        lit += '\'';
+        w.put(lit, t.spaces);
+        break;
+      }
+      case Kind::number:
+        w.put(number_text(static_cast<int32_t>(t.value)), t.spaces);
+        break;
+      case Kind::checksum:
+        w.put(std::to_string(checksum), t.spaces);
+        break;
+      case Kind::comment:
+        if (!o.drop_comments) w.comment(c.text(t), t.spaces);
+        break;
+      case Kind::meta_open:
+        w.meta_open(t.spaces);
+        break;
+      case Kind::meta_close:
+        if (!w.meta_close(t.spaces) && !reported_close) {
+          Diagnostic x;
+          x.text = "! Лишний конец метакомментария";
+          d.push_back(x);
+          reported_close = true;
+        }
+        break;
+      case Kind::join:
+        w.join();
+        break;
+      case Kind::force_line:
+        w.force_line();
+        break;
+      case Kind::line_break:
+        w.line_break(static_cast<int>(t.value));
+        break;
+      case Kind::open_module:
+        w.open_module(t.spaces);
+        break;
+      case Kind::part: {
+        const auto name = c.module_name.find(static_cast<int>(t.extra));
+        w.part(static_cast<int>(t.value), t.extra == 0 || name == c.module_name.end() ? std::string() : name->second);
+        break;
+      }
+      case Kind::close_module:
+        w.close_module();
+        break;
+      case Kind::module_ref:
+      case Kind::parameter:
+        break;
+    }
+  }
+  if (w.meta() > 0) {
+    Diagnostic x;
+    x.text = "! Метакомментарий не закрыт";
+    d.push_back(x);
+    while (w.meta() > 0) w.meta_close(0);
+  }
+  w.finish();
+  return std::move(w.out);
+}
+
+}  // namespace program

@@ -1,0 +1,137 @@
+// rivizi-pas: the Pascal program of a QEV source.  The passes and the data
+// between them: the source collected as token lists (collect.cpp, which
+// reads through the engine), numeric macros computed (numeric_macros.cpp),
+// the program expanded into one token stream (expand.cpp), identifiers
+// renamed (rename.cpp, transliteration.cpp) and the text laid out
+// (layout.cpp).  Everything here works in code page 866, as the engine
+// does; the bytes of the output encoding are made only when the program is
+// written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace program {
+
+enum class Kind : uint8_t {
+  identifier,     // value: the identifier's number in Collection::names
+  text,           // characters as written (operators, numbers, punctuation)
+  single_quoted,  // a string between single quotes, as written ("@@" made "@")
+  double_quoted,  // the characters between double quotes (a doubled quote made one)
+  number,         // a number computed here ("@'", "@"", numeric macros): value as int32
+  comment,        // the text between the braces of a comment
+  meta_open,      // "@{" or "(*"
+  meta_close,     // "@}" or "*)"
+  join,           // "@&"
+  force_line,     // "@\"
+  verbatim,       // the text of "@=...@>"
+  checksum,       // "@$"
+  module_ref,     // value: the module name (engine name pointer)
+  parameter,      // "#" in the text of a parametric macro
+  line_break,     // value: the indentation of the next line
+  // Only in the expanded program:
+  open_module,    // a module reference expanded from here on
+  part,           // value: module number; extra: the module name (0: unnamed)
+  close_module,   // the end of the expansion
+};
+
+struct Token {
+  Kind kind;
+  uint16_t spaces = 0;  // blanks before the token on its line
+  uint32_t value = 0;
+  uint32_t extra = 0;   // text kinds: value is the offset in the pool, extra the length
+};
+
+struct CodePart {
+  int module = 0;  // module number
+  std::vector<Token> tokens;
+};
+
+enum class MacroKind : uint8_t { text, parametric, numeric };
+
+struct Macro {
+  MacroKind kind = MacroKind::text;
+  int name = 0;    // identifier number
+  int module = 0;  // where it is defined
+  std::vector<Token> body;
+  int32_t value = 0;  // numeric macros, once computed
+};
+
+// The source, collected.
+struct Collection {
+  bool names_only = false;           // the first reading: module names alone, nothing kept
+  std::string pool;                  // the characters of text tokens
+  std::vector<std::string> names;    // identifiers, as written (code page 866)
+  std::unordered_map<std::string, int> name_number;
+  std::vector<int> macro_of;         // per identifier: its macro, or -1
+  std::vector<Macro> macros;
+  std::vector<CodePart> unnamed;     // the program's own code parts, in order
+  std::unordered_map<int, std::vector<CodePart>> named;  // by module name
+  std::vector<int> referenced;       // module names used in some code part, in order
+  std::vector<int> defined;          // module names given code, in order
+  std::unordered_map<int, std::string> module_name;  // their text
+  int modules = 0;                   // modules read
+
+  int intern(const unsigned char* s, int n);
+  uint32_t store(const unsigned char* s, int n);
+  std::string_view text(const Token& t) const { return std::string_view(pool).substr(t.value, t.extra); }
+};
+
+// A message for the console.  The name (code page 866) is shown after the
+// text; module, when not 0, as " (раздел N)".
+struct Diagnostic {
+  bool warning = false;  // else an error
+  bool fatal = false;    // a capacity exceeded: the run ends
+  const char* text = "";
+  std::string name;
+  bool module_name = false;  // the name is shown as <name>
+  int module = 0;
+};
+using Diagnostics = std::vector<Diagnostic>;
+
+// ---------------------------------------------------------------- passes
+// Reads the merged input (already reset) through the engine; errors of
+// the reading go to the console with their location, as rivizi's do.
+void collect(Collection& c);
+// Module names used but never defined (errors) and defined but never used
+// (warnings).
+void check_modules(const Collection& c, Diagnostics& d);
+// Computes the value of every numeric macro.
+void compute_numeric_macros(Collection& c, Diagnostics& d);
+
+// Limits against runaway expansion.
+struct Limits {
+  size_t max_tokens = 4'000'000;   // of the expanded program
+  size_t max_steps = 50'000'000;   // tokens taken, and hide-set members looked at, while expanding
+  size_t max_depth = 1000;         // expansions inside expansions
+};
+// The program as one stream: the unnamed parts, module references and
+// macros expanded.
+std::vector<Token> expand(const Collection& c, Diagnostics& d, const Limits& limits = {});
+
+struct Options {
+  bool keep_underscores = false;
+  bool keep_cyrillic = false;
+  bool drop_comments = false;
+};
+
+// Final spellings of the identifiers of the program.
+struct Renaming {
+  std::vector<std::string> spelling;  // per identifier number
+  // Cyrillic identifiers written in Latin letters: original and new, in
+  // the order they first appear.
+  std::vector<std::pair<std::string, std::string>> listed;
+};
+Renaming rename(const Collection& c, const std::vector<Token>& program, const Options& o, Diagnostics& d);
+// One identifier in Latin letters ("" when it holds a character that has
+// no transliteration).
+std::string transliterate(std::string_view cp866);
+
+// The text of the program (code page 866, lines ending in "\n"), with the
+// header that names its sources (given in code page 866).
+std::string layout(const Collection& c, const std::vector<Token>& program, const Renaming& r,
+                   const Options& o, const std::vector<std::string>& sources, Diagnostics& d);
+
+}  // namespace program

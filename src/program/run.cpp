@@ -1,0 +1,115 @@
+// A run of rivizi-pas.  The reading is rivizi's own (names, dialogue,
+// encodings, change file, error display, the exit); the source is read
+// twice, like rivizi reads it, so that a module name's abbreviation may
+// stand before the full name.
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "encoding/encoding.h"
+#include "input/input.h"
+#include "phases/phases.h"
+#include "platform/platform.h"
+#include "program/program.h"
+#include "program/run.h"
+
+program::Limits EXPANSION_LIMITS;
+
+namespace {
+
+long MODULES_READ = 0;
+long MACROS_READ = 0;
+long LINES_WRITTEN = 0;
+
+void PAS_STATISTICS() {
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT("Статистика: ");
+  CONSOLE_NUMBER(MODULES_READ);
+  CONSOLE_TEXT(" разделов, ");
+  CONSOLE_NUMBER(MACROS_READ);
+  CONSOLE_TEXT(" макросов, ");
+  CONSOLE_NUMBER(LINES_WRITTEN);
+  CONSOLE_TEXT(" строк программы.");
+}
+
+const PROGRAM_KIND PAS_PROGRAM = {"pas", "", cli::pas_version_line, PAS_STATISTICS};
+
+void SHOW(const program::Diagnostics& d) {
+  for (const program::Diagnostic& x : d) {
+    CONSOLE_NEWLINE();
+    CONSOLE_TEXT(x.text);
+    if (x.module_name) CONSOLE_TEXT("<");
+    for (char ch : x.name) CONSOLE_BYTE(XCHR[static_cast<unsigned char>(ch)]);
+    if (x.module_name) CONSOLE_TEXT(">");
+    if (x.module != 0) {
+      CONSOLE_TEXT(" (раздел ");
+      CONSOLE_NUMBER(x.module);
+      CONSOLE_TEXT(")");
+    }
+    if (x.fatal) HISTORY = HIST_FATAL;
+    else if (!x.warning && HISTORY < HIST_ERROR) HISTORY = HIST_ERROR;
+    else if (x.warning) MARK_WARNING();
+  }
+}
+
+std::string SHOWN_NAME(const FILE_NAME& n) {
+  return encoding::utf8_to_cp866(platform::file_name_to_utf8(std::string_view(n.TEXT, static_cast<size_t>(n.LEN))));
+}
+
+// Reads the source and writes the program into the output, unless an error
+// was found; false then.  Its objects are gone when it returns.
+bool WRITE_PROGRAM(const cli::CommandLine& line) {
+  // The first reading learns the module names; its errors are not shown.
+  PHASE_ONE = true;
+  RESET_INPUT();
+  {
+    program::Collection names_only;
+    names_only.names_only = true;
+    program::collect(names_only);
+  }
+  NOTE_FIRST_PASS();
+  PHASE_ONE = false;
+  RESET_INPUT();
+  program::Collection source;
+  program::collect(source);
+  CHECK_INPUT_UNCHANGED();
+  CHECK_CHANGES_APPLIED();
+  MODULES_READ = source.modules;
+  MACROS_READ = static_cast<long>(source.macros.size());
+
+  program::Diagnostics found;
+  program::check_modules(source, found);
+  program::compute_numeric_macros(source, found);
+  const std::vector<program::Token> text = program::expand(source, found, EXPANSION_LIMITS);
+  program::Options options;
+  options.keep_underscores = line.keep_underscores;
+  options.keep_cyrillic = line.keep_cyrillic;
+  options.drop_comments = line.drop_comments;
+  std::vector<std::string> sources{SHOWN_NAME(TQEV_FILE)};
+  if (FCHANGE_FILE) sources.push_back(SHOWN_NAME(TCHANGE_FILE));
+  std::string written;
+  if (HISTORY < HIST_FATAL && (found.empty() || !found.back().fatal)) {
+    const program::Renaming renaming = program::rename(source, text, options, found);
+    written = program::layout(source, text, renaming, options, sources, found);
+  }
+  SHOW(found);
+  if (HISTORY > HIST_WARNING) return false;
+  PAV_WRITE(written.data(), static_cast<int>(written.size()));
+  for (char ch : written) LINES_WRITTEN += ch == '\n';
+  return true;
+}
+
+}  // namespace
+
+void RUN_RIVIZI_PAS(const cli::CommandLine& line) {
+  PROGRAM = &PAS_PROGRAM;
+  MODULES_READ = MACROS_READ = LINES_WRITTEN = 0;
+  std::vector<const char*> names;
+  for (const std::string& n : line.names) names.push_back(n.c_str());
+  INITIALIZE(static_cast<int>(names.size()), names.data());
+  PAV_ENCODING = line.program_encoding;
+  PRINT_BANNER();
+  const bool written = WRITE_PROGRAM(line);
+  if (!written) PAV_ABANDON();
+  JUMP_OUT();
+}

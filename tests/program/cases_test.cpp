@@ -1,0 +1,278 @@
+// Small sources and the exact program rivizi-pas must write for each, with
+// its console and exit status: one row per construct and per error.  The
+// expected programs are worked out by hand from the rules of the program
+// text (README, "rivizi-pas").  Sources and programs are UTF-8 (a source of
+// nothing but ASCII reads alike as code page 866); the console is UTF-8.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encoding/encoding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Case {
+  const char* name;
+  const char* source;
+  const char* change;    // nullptr: no change file
+  std::vector<std::string> options;
+  const char* program;   // nullptr: no program is written
+  const char* messages;  // console between the banner and the statistics
+  int modules, macros;
+  int status;
+  bool cp866_program = false;  // the program is expected in code page 866
+};
+
+const char* const kBanner =
+    "Это RIVIZI-PAS, версия 0.9 (программа на Паскале из QEV)\n"
+    "Русская локализация: разработчики RIVIZI\n";
+const char* const kHead = "{ Написано rivizi-pas из prog.qev }\n";
+const char* const kHeadChange = "{ Написано rivizi-pas из prog.qev и prog.chg }\n";
+const char* const kVerdict[] = {
+    "(Ошибок не найдено.)",
+    "(Вы видели предупреждение выше?)",
+    "(Простите, но я думаю, нашёл что-то неправильное.)",
+    "(Это была фатальная ошибка, мой друг.)",
+};
+
+std::string with_head(const char* head, const char* body) { return std::string(head) + body; }
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"unnamed_parts_in_order",
+       "Limbo.\n@ First.\n@p program p;\n@ Second.\n@p begin end.\n", nullptr, {},
+       "{ 1 }\nprogram p;\n{ 2 }\nbegin end.\n", "", 2, 0, 0},
+
+      {"named_module_parts_and_abbreviation",
+       "@ @p\nprogram p;\nbegin\n  @<Init the table@>;\n  writeln(x)\nend.\n"
+       "@ @<Init...@>=\nx:=1;\n@ @<Init the...@>=\ny:=2\n",
+       nullptr, {},
+       "{ 1 }\nprogram p;\nbegin\n  { 2: Init the table }\n  x:=1;\n  { 3: Init the table }\n  y:=2;\n"
+       "  writeln(x)\nend.\n",
+       "", 3, 0, 0},
+
+      {"module_used_twice",
+       "@ @p\nbegin\n  @<A@>;\n  @<A@>\nend.\n@ @<A@>=\nx:=1\n", nullptr, {},
+       "{ 1 }\nbegin\n  { 2: A }\n  x:=1;\n  { 2: A }\n  x:=1\nend.\n", "", 2, 0, 0},
+
+      {"reference_after_text_on_its_line",
+       "@ @p if b then @<Then@>\n  else @<Else@>;\n@ @<Then@>= x:=1\n@ @<Else@>=\nbegin\n  x:=2\nend\n",
+       nullptr, {},
+       "{ 1 }\nif b then\n          { 2: Then }\n          x:=1\n  else\n       { 3: Else }\n       begin\n"
+       "         x:=2\n       end;\n",
+       "", 3, 0, 0},
+
+      {"undefined_and_unused_modules",
+       "@ @p begin @<Missing@> end.\n@ @<Unused@>= x\n", nullptr, {}, nullptr,
+       "\n! Раздел нигде не определён: <Missing>\n! Раздел нигде не используется: <Unused>", 2, 0, 2},
+
+      {"unused_module_is_a_warning",
+       "@ @p x\n@ @<Unused@>= y\n", nullptr, {}, "{ 1 }\nx\n",
+       "\n! Раздел нигде не используется: <Unused>", 2, 0, 1},
+
+      {"module_contains_itself",
+       "@ @p @<A@>\n@ @<A@>= a @<B@>\n@ @<B@>= b @<A@>\n", nullptr, {}, nullptr,
+       "\n! Раздел содержит сам себя: <A> (раздел 3)", 3, 0, 2},
+
+      {"macros_of_three_kinds",
+       "@ @d size = base + 10 {the size}\n@d base = @'17 - @\"F + \"A\"\n@d incr(#) == #:=#+1\n"
+       "@d loop == while true do\n@f foo == begin\n@p x:=size; incr(x); loop x:=0\n",
+       nullptr, {}, "{ 1 }\nx:=75; x:=x+1; while true do x:=0\n", "", 1, 4, 0},
+
+      {"negative_numeric_macro",
+       "@ @d m = -5\n@p x:=1-m\n", nullptr, {}, "{ 1 }\nx:=1-(-5)\n", "", 1, 1, 0},
+
+      {"chained_parametric_macro_takes_argument_after_call",
+       "@ @d Step(#)==2*#\n@d Incr(#)==#:=#+Step\n@p Incr(t)(x);\n", nullptr, {},
+       "{ 1 }\nt:=t+2*x;\n", "", 1, 2, 0},
+
+      {"macro_in_its_own_argument",
+       "@ @d twice(#)==#+#\n@d one==1\n@p y:=twice(twice(one));\n", nullptr, {},
+       "{ 1 }\ny:=1+1+1+1;\n", "", 1, 2, 0},
+
+      {"macro_names_compare_exactly",
+       "@ @d incr==a\n@d Incr==b\n@p incr Incr INCR\n", nullptr, {}, "{ 1 }\na b INCR\n", "", 1, 2, 0},
+
+      {"macro_that_expands_to_itself",
+       "@ @d loop==loop+1\n@p x:=loop;\n", nullptr, {}, nullptr,
+       "\n! Макрос раскрывается сам в себя: loop (раздел 1)", 1, 1, 2},
+
+      {"missing_and_unbalanced_arguments",
+       "@ @d f(#)==[#]\n@p x:=f;\n@ @p y:=f(a;\n", nullptr, {}, nullptr,
+       "\n! Нет аргумента у макроса f (раздел 1)\n! Аргумент макроса не закончен: f (раздел 2)", 2, 1, 2},
+
+      {"numeric_macro_with_an_operand_that_is_no_number",
+       "@ @d n = x + 1\n@p n\n", nullptr, {}, nullptr, "\n! Не число в числовом макросе n (раздел 1)", 1, 1, 2},
+
+      {"macro_defined_twice",
+       "@ @d a==1\n@d a==2\n@p a\n", nullptr, {}, nullptr,
+       "\n! Макрос уже определён. (Строка.2)\n@d a\n    ==2 ", 1, 1, 2},
+
+      {"constants_and_strings",
+       "@ @p c:=\"0\"; s:=\"ab\"\"c\"; q:=\"it's\"; t:='it''s'; u:=\"\"\"\"; v:=\"@@\"; w:='@@'; "
+       "h:=@\"1F; o:=@'17;\n",
+       nullptr, {}, "{ 1 }\nc:=48; s:='ab\"c'; q:='it''s'; t:='it''s'; u:=34; v:=64; w:='@'; h:=31; o:=15;\n",
+       "", 1, 0, 0},
+
+      {"control_codes",
+       "@ @p @!x:=a@&b; @t\\4@>y:=1;@\\z:=2; @=Inc(i)@>; k:=@$; @^index@>@.tt@>@:us@>m:=1@,@/@|@#@+@;\n",
+       nullptr, {}, "{ 1 }\nx:=ab; y:=1;\nz:=2; Inc(i); k:=271828; m:=1\n", "", 1, 0, 0},
+
+      {"checksum_of_the_strings",
+       "@ @p s:=\"ab\"; c:=\"a\"; k:=@$;\n", nullptr, {}, "{ 1 }\ns:='ab'; c:=97; k:=1087604;\n", "", 1, 0, 0},
+
+      {"meta_comments_nest_and_comments_are_defused",
+       "@ @d debug==@{\n@d gubed==@t@>@}\n@p debug @{@&$C+@} writeln('}') gubed\n@{@&$R+@}\n"
+       "x:=1; {a {nested} *) comment}\na:=1; (*b:=2;*)\n",
+       nullptr, {},
+       "{ 1 }\n{ $C+ writeln(')') }\n{$R+}\nx:=1; {a (nested) * ) comment}\na:=1; {b:=2;}\n", "", 1, 2, 0},
+
+      {"nested_meta_comment_at_the_start_of_a_line",
+       "@ @p @{ x\n@{@&$R+@} @}\n", nullptr, {}, "{ 1 }\n{ x\n$R+ }\n", "", 1, 0, 0},
+
+      {"comments_dropped_on_request",
+       "@ @p x:=1; {a comment}\n", nullptr, {"--no-comments"}, "{ 1 }\nx:=1;\n", "", 1, 0, 0},
+
+      {"transliteration_and_collisions",
+       "@ @p var сумма, Сумма_итог, summa: integer; write_ln(сумма, СУММА, Щука, мель, мел, к_, до);\n",
+       nullptr, {},
+       "{ Имена латиницей:\n  сумма = summa1\n  Сумма_итог = Summaitog\n  СУММА = SUMMA1\n  Щука = Shchuka\n"
+       "  мель = mel\n  мел = mel1\n  к_ = k\n  до = do1 }\n{ 1 }\n"
+       "var summa1, Summaitog, summa: integer; writeln(summa1, SUMMA1, Shchuka, mel, mel1, k, do1);\n",
+       "", 1, 0, 0},
+
+      {"names_kept_on_request",
+       "@ @p write_ln(сумма);\n", nullptr, {"--keep-underscores", "--keep-cyrillic"},
+       "{ 1 }\nwrite_ln(сумма);\n", "", 1, 0, 0},
+
+      {"change_file_applied",
+       "@ @d othercases == others:\n@p case c of 1: x:=1; othercases x:=0 end\n",
+       "@x\n@ @d othercases == others:\n@y\n@ @d othercases == else\n@z\n", {},
+       "{ 1 }\ncase c of 1: x:=1; else x:=0 end\n", "", 1, 1, 0},
+
+      {"assembler_lines",
+       "@ @a\n  mov ax, @\"1F\n@ @p x\n", nullptr, {}, "{ 1 }\n  mov ax, 31\n{ 2 }\nx\n", "", 2, 0, 0},
+
+      {"unterminated_string_shown_where_it_is",
+       "@ @p x:='abc\n", nullptr, {}, nullptr,
+       "\n! Строковая константа не закончилась. (Строка.1)\n@ @p x:='abc\n             ", 1, 0, 2},
+
+      {"program_in_code_page_866",
+       "@ @p s:=\"Привет\"; c:=\"я\"; сумма\n", nullptr, {"--program-encoding=866"},
+       "{ Имена латиницей:\n  сумма = summa }\n{ 1 }\ns:='Привет'; c:=239; summa\n", "", 1, 0, 0, true},
+
+      // Ten times ten times ... seven levels: 10^7 tokens, the written
+      // program's capacity (4 million tokens) is reached first.
+      {"expansion_too_wide_is_stopped",
+       "@ @d a==x x x x x x x x x x\n@d b==a a a a a a a a a a\n@d c==b b b b b b b b b b\n"
+       "@d d==c c c c c c c c c c\n@d e==d d d d d d d d d d\n@d f==e e e e e e e e e e\n"
+       "@d g==f f f f f f f f f f\n@p g\n",
+       nullptr, {}, nullptr, "\n! Простите, вместимость лексем программы превышена", 1, 7, 3},
+
+      // Two times two ... 23 levels deep: by the time 4 million tokens are
+      // written, some 4 million expansions have each looked at about twenty
+      // members of their hide sets, past the 50 million steps.
+      {"expansion_too_deep_is_stopped",
+       "@ @d a==b b\n@d b==c c\n@d c==d d\n@d d==e e\n@d e==f f\n@d f==g g\n@d g==h h\n@d h==i i\n"
+       "@d i==j j\n@d j==k k\n@d k==l l\n@d l==m m\n@d m==n n\n@d n==o o\n@d o==p p\n@d p==q q\n"
+       "@d q==r r\n@d r==s s\n@d s==t t\n@d t==u u\n@d u==v v\n@d v==w w\n@d w==x x\n@p a\n",
+       nullptr, {}, nullptr, "\n! Простите, вместимость шагов раскрытия превышена", 1, 23, 3},
+  };
+  return all;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+int count_lines(const std::string& s) {
+  int n = 0;
+  for (char ch : s) n += ch == '\n';
+  return n;
+}
+
+class ProgramCase : public testing::TestWithParam<Case> {};
+
+TEST_P(ProgramCase, Run) {
+  const Case& c = GetParam();
+  char templ[] = "/tmp/rivizi-pas-case-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  write_file(dir / "prog.qev", c.source);
+  std::string command = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 '" RIVIZI_PAS_BINARY "'";
+  for (const std::string& o : c.options) command += " " + o;
+  command += c.change != nullptr ? " prog.qev prog.chg" : " prog.qev nul";
+  if (c.change != nullptr) write_file(dir / "prog.chg", c.change);
+  command += " prog.pas </dev/null >console.out 2>console.err";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  const int status = WEXITSTATUS(raw);
+
+  std::string expected_program;
+  if (c.program != nullptr) {
+    expected_program = with_head(c.change != nullptr ? kHeadChange : kHead, c.program);
+    if (c.cp866_program) expected_program = encoding::utf8_to_cp866(expected_program);
+  }
+  std::string console = kBanner;
+  console += c.messages;
+  console += "\nСтатистика: " + std::to_string(c.modules) + " разделов, " + std::to_string(c.macros) +
+             " макросов, " + std::to_string(count_lines(expected_program)) + " строк программы.\n";
+  console += kVerdict[c.status];
+  console += "\n";
+
+  EXPECT_EQ(read_file(dir / "console.out"), console);
+  EXPECT_EQ(read_file(dir / "console.err"), "");
+  EXPECT_EQ(status, c.status);
+  if (c.program != nullptr) {
+    EXPECT_EQ(read_file(dir / "prog.pas"), expected_program);
+  } else {
+    EXPECT_FALSE(fs::exists(dir / "prog.pas"));
+  }
+  // Nothing else is left behind (no temporary file).
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 3 + (c.change != nullptr ? 1 : 0) + (c.program != nullptr ? 1 : 0));
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+// The names and the dialogue are rivizi's, with ".pas" for the program: a
+// source named without its extension, the change file asked for.
+TEST(ProgramNames, ExtensionsAndTheDialogue) {
+  char templ[] = "/tmp/rivizi-pas-names-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  write_file(dir / "prog.qev", "@ @p x\n");
+  write_file(dir / "answers", "nul\n");
+  const std::string command = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 '" RIVIZI_PAS_BINARY
+                              "' prog <answers >console.out 2>console.err";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(read_file(dir / "console.out"),
+            std::string("\nВведите имя chg-файла: ") + kBanner +
+                "\nСтатистика: 1 разделов, 0 макросов, 3 строк программы.\n(Ошибок не найдено.)\n");
+  EXPECT_EQ(read_file(dir / "prog.pas"), std::string(kHead) + "{ 1 }\nx\n");
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramCase, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

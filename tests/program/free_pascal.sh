@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Programs that rivizi-pas writes, compiled by Free Pascal (and run):
+#
+#   free_pascal.sh RIVIZI_PAS CASE
+#   CASE: example_unit      the bundled example (a unit for Turbo Pascal,
+#                           written in code page 866) compiles with -Mtp
+#         cyrillic_program  examples/podschet.qev (UTF-8, Russian names)
+#                           compiles, runs on a fixed text and prints
+#                           exactly the expected report
+#         classic_iso       a program in the classic style with its change
+#                           file compiles with -Miso and prints exactly
+#                           the expected lines
+# Exit 0 pass, 1 fail, 77 skipped (no fpc: Debian package fp-compiler).
+set -uo pipefail
+BIN=$(readlink -f "$1")
+CASE=$2
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+EXAMPLES=$(cd "$HERE/../../examples" && pwd)
+fail() { echo "FAIL ($CASE): $*"; exit 1; }
+if ! command -v fpc >/dev/null 2>&1; then
+  echo "SKIPPED ($CASE): fpc is not installed (Debian package fp-compiler; make test installs it when it can)"
+  exit 77
+fi
+work=$(mktemp -d /tmp/rivizi-fpc-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+export LC_ALL=C.UTF-8
+
+make_program() {  # arguments of rivizi-pas
+  "$BIN" "$@" </dev/null >console.txt
+  local status=$?
+  [ $status -eq 0 ] || { cat console.txt; fail "rivizi-pas ended with status $status"; }
+}
+compile() {  # fpc arguments
+  fpc -vew "$@" >fpc.txt 2>&1 || { cat fpc.txt; fail "fpc $* failed"; }
+}
+
+case $CASE in
+example_unit)
+  cp "$EXAMPLES/demo.qev" "$EXAMPLES/demo.chg" .
+  # A program for a DOS compiler: code page 866, so that its character
+  # constants ('А'..'п') are one byte each; Intel assembler, as Turbo
+  # Pascal wrote it.
+  make_program --program-encoding=866 demo.qev demo.chg slova.pas
+  compile -Mtp -Rintel slova.pas
+  [ -s slova.ppu ] || fail "no compiled unit"
+  ;;
+cyrillic_program)
+  cp "$EXAMPLES/podschet.qev" .
+  make_program podschet.qev nul podschet.pas
+  compile podschet.pas
+  printf 'Мама мыла раму\nи  пела\tпесню\n' >text.txt
+  ./podschet <text.txt >report.txt || fail "the program ended with status $?"
+  printf '%s\n' '==============================' 'Строк: 2' 'Слов: 6' 'Символов в словах: 22' \
+    'Самое длинное слово: песню' '==============================' >expected.txt
+  cmp expected.txt report.txt || { diff expected.txt report.txt; fail "the report differs"; }
+  ;;
+classic_iso)
+  cp "$HERE/fpc/primes.qev" "$HERE/fpc/primes.chg" .
+  make_program primes.qev primes.chg primes.pas
+  compile -Miso primes.pas
+  ./primes >primes.txt || fail "the program ended with status $?"
+  printf '%s\n' '2 3 5 7 11' '13 17 19 23 29' '31 37 41 43 47' '53 59 61 67 71' '73 79 83 89 97' \
+    'The digits add up to 214' >expected.txt
+  cmp expected.txt primes.txt || { diff expected.txt primes.txt; fail "the output differs"; }
+  ;;
+*) fail "unknown case" ;;
+esac
+echo "PASS ($CASE)"
