@@ -47,8 +47,8 @@ RUN_BUILD := build-run
 run:
 	@test -f examples/demo.qev || { echo "examples/demo.qev is missing"; exit 1; }
 	$(CMAKE) -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release -DRIVIZI_BUILD_TESTS=OFF >/dev/null
-	$(CMAKE) --build $(RUN_BUILD) -j$(JOBS) --target rivizi rivizi-html
-	@echo "== the programs are $(CURDIR)/$(RUN_BUILD)/rivizi and $(CURDIR)/$(RUN_BUILD)/rivizi-html"
+	$(CMAKE) --build $(RUN_BUILD) -j$(JOBS) --target rivizi rivizi-html rivizi-pas
+	@echo "== the programs are $(CURDIR)/$(RUN_BUILD)/rivizi, rivizi-html and rivizi-pas"
 	@echo "== LC_ALL=C.UTF-8 ./$(RUN_BUILD)/rivizi examples/demo.qev examples/demo.chg $(RUN_BUILD)/demo.pav"
 	@set +e; \
 	LC_ALL=C.UTF-8 ./$(RUN_BUILD)/rivizi examples/demo.qev examples/demo.chg $(RUN_BUILD)/demo.pav </dev/null; \
@@ -60,6 +60,8 @@ run:
 	  ./$(RUN_BUILD)/rivizi-html $(RUN_BUILD)/demo.pav $(RUN_BUILD)/demo.html >/dev/null && \
 	    echo "== the page is $(CURDIR)/$(RUN_BUILD)/demo.html (open it in a browser)"; \
 	fi; \
+	LC_ALL=C.UTF-8 ./$(RUN_BUILD)/rivizi-pas --program-encoding=866 examples/demo.qev examples/demo.chg $(RUN_BUILD)/slova.pas </dev/null >/dev/null && \
+	  echo "== the Pascal program is $(CURDIR)/$(RUN_BUILD)/slova.pas (the unit Slova, in code page 866 for a DOS compiler: cd $(RUN_BUILD) && fpc -Mtp -Rintel slova.pas)"; \
 	echo "== the example's sources: $(CURDIR)/examples/; the guide: $(CURDIR)/doc/guide.ru.md; man ./man/ru/rivizi.1"; \
 	echo "== make test builds and runs the tests, make install installs (PREFIX=$(PREFIX)), make package makes the .deb"; \
 	test "$$status" -le 1
