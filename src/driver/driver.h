@@ -133,6 +133,9 @@ enum {
   NOUN_TOKENS,
   NOUN_LEVELS,
   NOUN_UNMATCHED_LINES,  // "... предыдущих строк не соответствуют ..."
+  NOUN_MODULES,          // rivizi-pas's statistics, which have no classic
+  NOUN_MACROS,           // form: they agree on every console
+  NOUN_PROGRAM_LINES,
   NOUN_COUNT
 };
 // Which form of a noun a number takes: 1 имя, 2 имени, 5 имён.

@@ -21,15 +21,23 @@ long MODULES_READ = 0;
 long MACROS_READ = 0;
 long LINES_WRITTEN = 0;
 
+// A number and its noun in agreement, on every console: these texts are
+// new, with no classic form to keep.
+void COUNT_IN_AGREEMENT(long n, int noun) {
+  CONSOLE_NUMBER(n);
+  CONSOLE_TEXT(" ");
+  CONSOLE_TEXT(COUNTED_NOUN(n, noun, true));
+}
+
 void PAS_STATISTICS() {
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("Статистика: ");
-  CONSOLE_NUMBER(MODULES_READ);
-  CONSOLE_TEXT(" разделов, ");
-  CONSOLE_NUMBER(MACROS_READ);
-  CONSOLE_TEXT(" макросов, ");
-  CONSOLE_NUMBER(LINES_WRITTEN);
-  CONSOLE_TEXT(" строк программы.");
+  COUNT_IN_AGREEMENT(MODULES_READ, NOUN_MODULES);
+  CONSOLE_TEXT(", ");
+  COUNT_IN_AGREEMENT(MACROS_READ, NOUN_MACROS);
+  CONSOLE_TEXT(", ");
+  COUNT_IN_AGREEMENT(LINES_WRITTEN, NOUN_PROGRAM_LINES);
+  CONSOLE_TEXT(".");
 }
 
 const PROGRAM_KIND PAS_PROGRAM = {"pas", "", cli::pas_version_line, PAS_STATISTICS};

@@ -18,6 +18,16 @@
 
 namespace {
 
+// A number with its noun in the form Russian gives it: 1 раздел, 2 раздела,
+// 5 разделов, 11 разделов, 21 раздел.
+std::string counted(long n, const char* one, const char* few, const char* many) {
+  const long last = n % 10, last_two = n % 100;
+  const char* noun = last == 1 && last_two != 11                        ? one
+                     : last >= 2 && last <= 4 && (last_two < 12 || last_two > 14) ? few
+                                                                             : many;
+  return std::to_string(n) + " " + noun;
+}
+
 namespace fs = std::filesystem;
 
 struct Case {
@@ -232,8 +242,10 @@ TEST_P(ProgramCase, Run) {
   }
   std::string console = kBanner;
   console += c.messages;
-  console += "\nСтатистика: " + std::to_string(c.modules) + " разделов, " + std::to_string(c.macros) +
-             " макросов, " + std::to_string(count_lines(expected_program)) + " строк программы.\n";
+  console += "\nСтатистика: " + counted(c.modules, "раздел", "раздела", "разделов") + ", " +
+             counted(c.macros, "макрос", "макроса", "макросов") + ", " +
+             counted(count_lines(expected_program), "строка программы", "строки программы", "строк программы") +
+             ".\n";
   console += kVerdict[c.status];
   console += "\n";
 
@@ -267,7 +279,7 @@ TEST(ProgramNames, ExtensionsAndTheDialogue) {
   EXPECT_EQ(WEXITSTATUS(raw), 0);
   EXPECT_EQ(read_file(dir / "console.out"),
             std::string("\nВведите имя chg-файла: ") + kBanner +
-                "\nСтатистика: 1 разделов, 0 макросов, 3 строк программы.\n(Ошибок не найдено.)\n");
+                "\nСтатистика: 1 раздел, 0 макросов, 3 строки программы.\n(Ошибок не найдено.)\n");
   EXPECT_EQ(read_file(dir / "prog.pas"), std::string(kHead) + "{ 1 }\nx\n");
   if (!HasFailure()) fs::remove_all(dir);
 }
