@@ -197,8 +197,9 @@ class TextToCp866 {
 // Russian word: Russian letters only, in lower case or capitalised, with a
 // vowel (or one of the one-letter words в, к, с), no letter three times
 // running and no ъ, ь or ы first.  Each code page scores the letters of its
-// words; runs longer than kLongest bytes count for none.  A Ctrl-Z ends
-// the text.
+// words; a run with a byte that is no letter in KOI8-R scores its length
+// against KOI8-R (where 866 draws frames, KOI8-R has its small letters);
+// runs longer than kLongest bytes count for none.  A Ctrl-Z ends the text.
 class RussianWords {
  public:
   static constexpr int kLongest = 32;
@@ -206,13 +207,13 @@ class RussianWords {
   // Ends the text (the last word is counted).
   void finish();
   // The letters of words in cp866, cp1251 and koi8r.
-  uint64_t score(Encoding page) const;
+  int64_t score(Encoding page) const;
   // 1251 or KOI8-R (the higher, 1251 on a tie) when it scores at least 2
   // and more than twice what 866 does; 866 otherwise.
   Encoding best() const;
 
  private:
-  uint64_t scores_[3] = {};
+  int64_t scores_[3] = {};
   uint8_t word_[kLongest] = {};
   int length_ = 0;
   bool too_long_ = false;

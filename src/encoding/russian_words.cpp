@@ -47,13 +47,15 @@ constexpr bool never_first(int letter) {
 
 // The letters the word counts for in a page: all of them when it reads as
 // a Russian word in lower case or capitalised, none otherwise (a single
-// capital and a word in capitals are too little to tell).
+// capital and a word in capitals are too little to tell); -1 when one of
+// its bytes is no letter there.
 int word_letters(const std::array<uint8_t, 256>& letters, const uint8_t* word, int n) {
+  for (int k = 0; k < n; ++k)
+    if (letters[word[k]] == kNotLetter) return -1;
   bool vowel = false;
   int run = 0, last = -1;
   for (int k = 0; k < n; ++k) {
     const int l = letters[word[k]];
-    if (l == kNotLetter) return 0;
     if ((l & kUpper) != 0 && (k > 0 || n == 1)) return 0;
     const int letter = l & ~kUpper;
     if (k == 0 && never_first(letter)) return 0;
@@ -98,8 +100,17 @@ void RussianWords::feed(const uint8_t* p, const uint8_t* end) {
 }
 
 void RussianWords::end_word() {
-  if (!too_long_)
-    for (int page = 0; page < 3; ++page) scores_[page] += static_cast<uint64_t>(word_letters(kLetters.of[page], word_, length_));
+  if (!too_long_) {
+    for (int page = 0; page < 3; ++page) {
+      const int letters = word_letters(kLetters.of[page], word_, length_);
+      // KOI8-R has the small letters where 866 has its box-drawing
+      // characters: a run with something that is no letter in KOI8-R (a
+      // corner, a side, a shade) counts against it, so that a frame's
+      // pieces that happen to spell a word do not make an 866 file KOI8-R.
+      if (letters > 0) scores_[page] += letters;
+      else if (letters < 0 && kPages[page] == Encoding::koi8r) scores_[page] -= length_;
+    }
+  }
   length_ = 0;
   too_long_ = false;
 }
@@ -109,7 +120,7 @@ void RussianWords::finish() {
   ended_ = true;
 }
 
-uint64_t RussianWords::score(Encoding page) const {
+int64_t RussianWords::score(Encoding page) const {
   for (int k = 0; k < 3; ++k)
     if (kPages[k] == page) return scores_[k];
   return 0;
