@@ -591,7 +591,6 @@ std::string render_page(std::string_view text, const PageOptions& options, PageR
   struct StringSink : PageSink {
     std::string page;
     void write(std::string_view html) override { page += html; }
-    void restart() override { page.clear(); }
   } sink;
   PageReport r = write_page(text, options, sink);
   if (report) *report = std::move(r);

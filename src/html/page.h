@@ -29,8 +29,6 @@ class PageSink {
  public:
   virtual ~PageSink() = default;
   virtual void write(std::string_view html) = 0;
-  // Drops what has been written: the page begins again.
-  virtual void restart() = 0;
 };
 
 // text: the document in UTF-8, without control characters other than line

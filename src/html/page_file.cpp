@@ -8,12 +8,6 @@ void PageFile::write(std::string_view html) {
   if (ok_) ok_ = file_.write(html.data(), html.size());
 }
 
-void PageFile::restart() {
-  if (!ok_) return;
-  file_.abandon();
-  open();
-}
-
 bool PageFile::commit() { return ok_ && (ok_ = file_.commit()); }
 
 }  // namespace html

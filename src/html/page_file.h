@@ -22,8 +22,6 @@ class PageFile : public PageSink {
   bool open();
   // A failure is remembered and reported by commit().
   void write(std::string_view html) override;
-  // Starts again with an empty file in place of what was written so far.
-  void restart() override;
   // Puts the complete page in place; false when anything failed.
   bool commit();
 

@@ -168,23 +168,6 @@ TEST(PageFile, WritesAndReplaces) {
   std::remove(path.c_str());
 }
 
-TEST(PageFile, RestartDropsWhatWasWritten) {
-  const std::string path = testing::TempDir() + "page_file_restart_" + std::to_string(getpid()) + ".html";
-  {
-    html::PageFile file(path, {});
-    ASSERT_TRUE(file.open());
-    file.write("first");
-    file.restart();
-    file.write("second");
-    ASSERT_TRUE(file.commit());
-  }
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_EQ(s.str(), "second");
-  std::remove(path.c_str());
-}
-
 TEST(ReadDocument, CharactersAcrossBlocks) {
   // a line end CR LF (code page 866) and a two-byte letter (UTF-8) across
   // the 64 KiB mark, where a reader by blocks would cut them
