@@ -45,24 +45,6 @@ if(TARGET rivizi-html)
 endif()
 install(TARGETS rivizi-pas RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 list(APPEND RIVIZI_MAN_PAGES rivizi-pas.1)
-if(RIVIZI_DEBIAN_PACKAGE AND NOT WIN32)
-  # What Debian's own packaging strips besides the symbols: the compilers'
-  # notes in .comment and .note.
-  set(RIVIZI_PROGRAMS rivizi rivizi-pas)
-  if(TARGET rivizi-html)
-    list(APPEND RIVIZI_PROGRAMS rivizi-html)
-  endif()
-  install(CODE "
-    foreach(program ${RIVIZI_PROGRAMS})
-      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
-                      RESULT_VARIABLE status)
-      if(NOT status EQUAL 0)
-        message(FATAL_ERROR \"objcopy \${program} failed\")
-      endif()
-    endforeach()")
-endif()
-
 # The manual pages, the README, the guide, the copyright and the changelog,
 # made at install time for the prefix in use (cmake/install_docs.cmake).
 find_program(RIVIZI_GZIP gzip REQUIRED)
@@ -78,6 +60,30 @@ install(CODE "
 install(FILES ${RIVIZI_SOURCE_ROOT}/examples/demo.qev ${RIVIZI_SOURCE_ROOT}/examples/demo.chg
               ${RIVIZI_SOURCE_ROOT}/examples/podschet.qev
         DESTINATION ${RIVIZI_INSTALL_DOCDIR}/examples)
+
+if(RIVIZI_DEBIAN_PACKAGE AND NOT WIN32)
+  # What Debian's own packaging strips besides the symbols: the compilers'
+  # notes in .comment and .note, from every program installed above (this
+  # stays after the last install rule of a program).
+  set(RIVIZI_PROGRAMS rivizi)
+  foreach(program rivizi-html rivizi-pas)
+    if(TARGET ${program})
+      list(APPEND RIVIZI_PROGRAMS ${program})
+    endif()
+  endforeach()
+  install(CODE "
+    foreach(program ${RIVIZI_PROGRAMS})
+      set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+      if(NOT EXISTS \"\${file}\")
+        continue()
+      endif()
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note \"\${file}\"
+                      RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"objcopy \${program} failed\")
+      endif()
+    endforeach()")
+endif()
 
 # ---------------------------------------------------------------- the package
 # A Debian package, for the builds that run on Debian (not the Windows cross
