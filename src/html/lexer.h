@@ -74,4 +74,12 @@ class Lexer {
   void line_end(size_t pos, Token& t);
 };
 
+// The length in bytes of the UTF-8 character that begins with byte c.
+inline size_t utf8_length(unsigned char c) {
+  if (c < 0xC0) return 1;
+  if (c < 0xE0) return 2;
+  if (c < 0xF0) return 3;
+  return 4;
+}
+
 }  // namespace html

@@ -11,13 +11,6 @@ size_t cost_of(const std::vector<Token>& tokens) {
   return cost;
 }
 
-size_t utf8_length(unsigned char c) {
-  if (c < 0xC0) return 1;
-  if (c < 0xE0) return 2;
-  if (c < 0xF0) return 3;
-  return 4;
-}
-
 }  // namespace
 
 void MacroTable::define(std::string_view name, Macro macro) {

@@ -29,13 +29,6 @@ struct PlainInProse {
 };
 constexpr PlainInProse kPlainInProse;
 
-size_t utf8_length(unsigned char c) {
-  if (c < 0xC0) return 1;
-  if (c < 0xE0) return 2;
-  if (c < 0xF0) return 3;
-  return 4;
-}
-
 }  // namespace
 
 void append_escaped(std::string& out, std::string_view text) {
