@@ -10,6 +10,52 @@ namespace {
 constexpr std::string_view kNarrowNbsp = "\u202F";
 constexpr std::string_view kThin = "\u2009";
 
+// The spaces of a formula: thin, medium (around a binary operator), thick
+// (around a relation) and a word space.
+constexpr std::string_view kThinWidth = "0.1667em";
+constexpr std::string_view kMediumWidth = "0.2222em";
+constexpr std::string_view kThickWidth = "0.2778em";
+// Brackets and fences sit close to what they enclose, wherever they stand
+// (a browser would space a bar in the middle of a formula as an operator):
+// at their natural size, or as tall as the formula they enclose.
+constexpr std::string_view kNaturalFence = " lspace=\"0\" rspace=\"0\" stretchy=\"false\"";
+constexpr std::string_view kTallFence = " lspace=\"0\" rspace=\"0\" fence=\"true\" stretchy=\"true\" symmetric=\"true\"";
+constexpr std::string_view kWordSpace = "<mspace width=\"0.3333em\"/>";
+
+// <element attributes>text</element>: the text is markup already.
+void math_token(std::string& out, std::string_view element, std::string_view text,
+                std::string_view attributes = {}) {
+  out += '<';
+  out += element;
+  out += attributes;
+  out += '>';
+  out += text;
+  out += "</";
+  out += element;
+  out += '>';
+}
+
+void math_space(std::string& out, std::string_view width) {
+  out += "<mspace width=\"";
+  out += width;
+  out += "\"/>";
+}
+
+// The width in a formula of a space the vocabulary writes as a character.
+std::string_view space_width(std::string_view html) {
+  struct Width {
+    std::string_view html, width;
+  };
+  static constexpr Width kWidths[] = {
+    {" ", "0.3333em"},       {"\u00A0", "0.3333em"},      {"\u2009", kThinWidth},
+    {"\u205F", kMediumWidth}, {"\u2005", kThickWidth},       {"\u2002", "0.5em"},
+    {"\u2003", "1em"},       {"\u2003\u2003", "2em"},
+  };
+  for (const Width& w : kWidths)
+    if (w.html == html) return w.width;
+  return kThinWidth;
+}
+
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -94,6 +140,10 @@ bool Renderer::item(std::string& out, const Context& ctx) {
   const Token& t = in_.peek();
   if (is_stop(t, ctx)) return false;
   Token tok = in_.next();
+  // in a formula, what an item writes is the atom a script after it takes,
+  // unless the item says otherwise (a run of letters, a script, a switch)
+  const size_t before = out.size();
+  atom_set_ = false;
   switch (tok.kind) {
     case TokenKind::end:
       return false;
@@ -107,6 +157,7 @@ bool Renderer::item(std::string& out, const Context& ctx) {
       if (!ctx.math) out += ' ';
       break;
     case TokenKind::paragraph:
+      if (ctx.formula) break;
       if (layout_ || ctx.math) {
         out += ' ';
       } else {
@@ -114,7 +165,7 @@ bool Renderer::item(std::string& out, const Context& ctx) {
       }
       break;
     case TokenKind::tie:
-      out += "\u00A0";
+      out += ctx.formula ? std::string_view(kWordSpace) : std::string_view("\u00A0");
       break;
     case TokenKind::begin_group:
       group(out, ctx);
@@ -130,10 +181,12 @@ bool Renderer::item(std::string& out, const Context& ctx) {
       if (const Rule* rule = tok.rule(ctx.pascal)) {
         control(out, tok, *rule, ctx);
       } else {
-        unknown(out, tok.text);
+        unknown(out, tok.text, ctx);
       }
       break;
   }
+  if (ctx.formula && !atom_set_ && out.size() > before) set_atom(before, false);
+  atom_set_ = false;
   return true;
 }
 
@@ -162,11 +215,13 @@ void Renderer::prose_text(std::string& out) {
   }
 }
 
-void Renderer::unknown(std::string& out, std::string_view name) {
+void Renderer::unknown(std::string& out, std::string_view name, const Context& ctx) {
   if (report_) report_->note(name, module_);
+  open_text(out, ctx);
   out += "<span class=\"cs\">\\";
   append_escaped(out, name);
   out += "</span>";
+  close_text(out, ctx);
 }
 
 void Renderer::run(std::string& out, std::string_view text, const Context& ctx) {
@@ -175,7 +230,8 @@ void Renderer::run(std::string& out, std::string_view text, const Context& ctx) 
     if (!ctx.pascal) count_letters(text);
     return;
   }
-  // In math letters are italic and blanks do not count.
+  // In math letters are italic and blanks do not count; in a formula each
+  // letter is a variable of its own and a run of digits a number.
   size_t i = 0;
   while (i < text.size()) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -184,8 +240,19 @@ void Renderer::run(std::string& out, std::string_view text, const Context& ctx) 
     } else if (c >= '0' && c <= '9') {
       size_t j = i;
       while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
-      out += text.substr(i, j - i);
+      if (ctx.formula) {
+        set_atom(out.size(), false);
+        math_token(out, "mn", text.substr(i, j - i));
+      } else {
+        out += text.substr(i, j - i);
+      }
       i = j;
+    } else if (ctx.formula) {
+      size_t n = utf8_length(c);
+      if (n > text.size() - i) n = text.size() - i;
+      set_atom(out.size(), false);
+      math_token(out, "mi", text.substr(i, n));
+      i += n;
     } else {
       size_t j = i;
       while (j < text.size() && text[j] != ' ' && !(text[j] >= '0' && text[j] <= '9')) ++j;
@@ -231,6 +298,10 @@ void Renderer::character(std::string& out, char c, const Context& ctx) {
     append_escaped(out, std::string_view(&c, 1));
     return;
   }
+  if (ctx.formula) {
+    formula_character(out, c, ctx);
+    return;
+  }
   if (ctx.math) {
     switch (c) {
       case '=': spaced(out, "=", true, ctx); return;
@@ -261,27 +332,97 @@ void Renderer::character(std::string& out, char c, const Context& ctx) {
 // "^" or "_" has been read: its operand is a group, a control sequence
 // with its arguments, or one character.
 void Renderer::script(std::string& out, char c, const Context& ctx) {
-  out += c == '^' ? "<sup>" : "<sub>";
+  if (!ctx.formula) {
+    out += c == '^' ? "<sup>" : "<sub>";
+    if (in_.peek().kind == TokenKind::run) {
+      std::string_view first = first_character();
+      if (!first.empty() && first[0] >= '0' && first[0] <= '9') {
+        out += first;
+      } else {
+        out += "<i>";
+        out += first;
+        out += "</i>";
+      }
+    } else {
+      argument(out, ctx);
+    }
+    out += c == '^' ? "</sup>" : "</sub>";
+    after_operand_ = true;
+    return;
+  }
+  // The base is the atom before the script; an atom that has its scripts
+  // already, or none, gives an empty base (so each script moves only the
+  // atom it belongs to).
+  size_t base = atom_;
+  if (base > out.size() || atom_is_script_) base = out.size();
+  const std::string base_text = out.substr(base);
+  out.resize(base);
+  // the operands: this script, and the other one right after it
+  std::string scripts[2];  // [0] below, [1] above
+  const bool above = c == '^';
+  formula_operand(scripts[above], ctx);
+  const Token& next = in_.peek();
+  if (next.is_char(above ? '_' : '^')) {
+    in_.skip();
+    formula_operand(scripts[!above], ctx);
+  }
+  const char* element = scripts[0].empty() ? "msup" : scripts[1].empty() ? "msub" : "msubsup";
+  out += '<';
+  out += element;
+  out += "><mrow>";
+  out += base_text;
+  out += "</mrow>";
+  out += scripts[0];
+  out += scripts[1];
+  out += "</";
+  out += element;
+  out += '>';
+  set_atom(base, true);
+  after_operand_ = true;
+}
+
+// The operand of a script in a formula, one element: a group, a control
+// sequence with its arguments, or one character of a run.
+void Renderer::formula_operand(std::string& into, const Context& ctx) {
+  Context inner = ctx;
+  if (inner.depth < kMaxDepth) ++inner.depth;
+  new_level();
+  const size_t start = into.size();
   if (in_.peek().kind == TokenKind::run) {
     std::string_view first = first_character();
-    if (!first.empty() && first[0] >= '0' && first[0] <= '9') {
-      out += first;
-    } else {
-      out += "<i>";
-      out += first;
-      out += "</i>";
-    }
+    if (!first.empty()) math_token(into, first[0] >= '0' && first[0] <= '9' ? "mn" : "mi", first);
+  } else if (in_.peek().kind == TokenKind::begin_group) {
+    argument(into, inner);  // a group is one <mrow>
   } else {
-    argument(out, ctx);
+    into += "<mrow>";
+    argument(into, inner);
+    into += "</mrow>";
   }
-  out += c == '^' ? "</sup>" : "</sub>";
-  after_operand_ = true;
+  if (into.size() == start) into += "<mrow></mrow>";
 }
 
 // A relation always has space around it, a binary operator only after an
 // operand (otherwise it is a sign, as in "-1").
 void Renderer::spaced(std::string& out, std::string_view symbol, bool relation, const Context& ctx) {
-  if (relation || after_operand_) {
+  const bool space = relation || after_operand_;
+  if (ctx.formula) {
+    const std::string_view width = !space ? "0" : relation ? kThickWidth : kMediumWidth;
+    // nothing before a relation at the start of a formula: no space there
+    const std::string_view left = relation && atom_ == std::string::npos ? "0" : width;
+    if (symbol.starts_with('<')) {  // a formula of its own ("\mathbin{...}")
+      if (space && left != "0") math_space(out, left);
+      out += symbol;
+      if (space) math_space(out, width);
+    } else {
+      out += "<mo lspace=\"";
+      out += left;
+      out += "\" rspace=\"";
+      out += width;
+      out += "\">";
+      out += symbol;
+      out += "</mo>";
+    }
+  } else if (space) {
     out += ctx.math ? kNarrowNbsp : std::string_view(" ");
     out += symbol;
     out += ctx.math ? kThin : std::string_view(" ");
@@ -298,6 +439,8 @@ void Renderer::group(std::string& out, const Context& ctx) {
   Closers closers;
   Closers* saved = closers_;
   closers_ = &closers;
+  if (ctx.formula) out += "<mrow>";
+  new_level();
   Level level{out.size()};
   Level* saved_level = level_;
   level_ = &level;
@@ -312,23 +455,32 @@ void Renderer::group(std::string& out, const Context& ctx) {
   closers.close(out);
   closers_ = saved;
   level_ = saved_level;
-  if (level.over != std::string::npos) fraction(out, level);
+  if (level.over != std::string::npos) fraction(out, level, ctx);
+  if (ctx.formula) out += "</mrow>";
 }
 
 // "{a \over b}": the html of the group becomes a fraction.
-void Renderer::fraction(std::string& out, const Level& level) {
+void Renderer::fraction(std::string& out, const Level& level, const Context& ctx) {
   std::string denominator = out.substr(level.over);
   std::string numerator = out.substr(level.start, level.over - level.start);
   out.resize(level.start);
-  out += "<span class=\"frac\"><span class=\"nu\">";
-  out += numerator;
-  out += "</span><span class=\"de\">";
-  out += denominator;
-  out += "</span></span>";
+  if (ctx.formula) {
+    out += "<mfrac><mrow>";
+    out += numerator;
+    out += "</mrow><mrow>";
+    out += denominator;
+    out += "</mrow></mfrac>";
+  } else {
+    out += "<span class=\"frac\"><span class=\"nu\">";
+    out += numerator;
+    out += "</span><span class=\"de\">";
+    out += denominator;
+    out += "</span></span>";
+  }
   after_operand_ = true;
 }
 
-// "$" has been read: Pascal or math up to the next "$".
+// "$" has been read: Pascal or math up to the next "$", a formula: MathML.
 void Renderer::math(std::string& out, const Context& ctx) {
   if (ctx.depth >= kMaxDepth) {
     out += '$';
@@ -337,13 +489,14 @@ void Renderer::math(std::string& out, const Context& ctx) {
   const bool display = in_.peek().kind == TokenKind::math_shift;
   if (display) in_.skip();
   Context inner = ctx;
-  inner.pascal = inner.math = true;
+  inner.pascal = inner.math = inner.formula = true;
   ++inner.depth;
-  out += display ? "<span class=\"m display\">" : "<span class=\"m\">";
+  out += display ? "<math display=\"block\">" : "<math>";
   after_operand_ = false;
   Closers closers;
   Closers* saved = closers_;
   closers_ = &closers;
+  new_level();
   Level level{out.size()};
   Level* saved_level = level_;
   level_ = &level;
@@ -356,8 +509,8 @@ void Renderer::math(std::string& out, const Context& ctx) {
   closers.close(out);
   closers_ = saved;
   level_ = saved_level;
-  if (level.over != std::string::npos) fraction(out, level);
-  out += "</span>";
+  if (level.over != std::string::npos) fraction(out, level, inner);
+  out += "</math>";
 }
 
 // The argument of a command: a group, or else the next item.
@@ -429,9 +582,7 @@ void Renderer::name_argument(std::string& out, std::string_view open, std::strin
   out += open;
   if (in_.peek().kind == TokenKind::begin_group) {
     in_.skip();
-    Context inner = ctx;
-    inner.pascal = inner.math = false;
-    group(out, inner);
+    group(out, text_context(ctx));
   } else {
     out += first_character();
   }
@@ -458,8 +609,7 @@ void Renderer::module_name(std::string& out, const Context& ctx) {
     }
   }
   std::string name;
-  Context inner = ctx;
-  inner.pascal = inner.math = false;
+  Context inner = text_context(ctx);
   inner.name = true;
   if (inner.depth < kMaxDepth) ++inner.depth;
   Closers closers;
@@ -475,6 +625,7 @@ void Renderer::module_name(std::string& out, const Context& ctx) {
   if (in_.peek().is_control("X")) in_.skip();
 
   const bool defined = !refs.empty() && refs[0].number > 0;
+  open_text(out, ctx);
   out += defined ? "<span class=\"mod\">\u27E8" : "<span class=\"mod undef\">\u27E8";
   if (defined) {
     append_module_link_open(out, refs[0].number);
@@ -494,6 +645,7 @@ void Renderer::module_name(std::string& out, const Context& ctx) {
     out += " <span class=\"mnum\">не определён</span>";
   }
   out += "\u27E9</span>";
+  close_text(out, ctx);
   after_operand_ = true;
 }
 
@@ -501,11 +653,27 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
   using enum Action;
   switch (rule.action) {
     case symbol:
-      out += rule.html;
+    case fence:
+    case large_op:
+      if (ctx.formula) {
+        formula_symbol(out, rule);
+      } else {
+        out += rule.html;
+      }
       if (ctx.math) after_operand_ = true;  // a letter or a sign that stands for a value
       break;
+    case space:
+      if (ctx.formula) {
+        math_space(out, space_width(rule.html));
+        set_atom(atom_, atom_is_script_);  // a space is no base of a script
+      } else {
+        out += rule.html;
+      }
+      break;
     case changed_mark:
+      open_text(out, ctx);
       out += "<span class=\"chg\">*</span>";
+      close_text(out, ctx);
       break;
     case define:
       this->define();
@@ -533,22 +701,27 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
     case ignore_spaces:
       while (in_.peek().kind == TokenKind::space) in_.skip();
       break;
-    case center: {
-      Context inner = ctx;
-      inner.pascal = inner.math = false;
+    case center:
+      open_text(out, ctx);
       out += "<span class=\"center\">";
-      argument(out, inner);
+      argument(out, text_context(ctx));
       out += "</span>";
+      close_text(out, ctx);
       break;
-    }
     case character: {
       const int code = read_number();
+      std::string c;
       if (code == '<' || code == '>' || code == '&' || code == '"') {
-        append_escaped(out, std::string(1, static_cast<char>(code)));
+        append_escaped(c, std::string(1, static_cast<char>(code)));
       } else if (code >= 0x20 && code < 0x7F) {
-        out += static_cast<char>(code);
+        c += static_cast<char>(code);
       } else if (code >= 0) {
-        out += "\uFFFD";
+        c += "\uFFFD";
+      }
+      if (ctx.formula && !c.empty()) {
+        math_token(out, "mi", c);
+      } else {
+        out += c;
       }
       after_operand_ = true;
       break;
@@ -561,11 +734,13 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
       if (code.size() == 3) {
         in_.skip();
         if (digits.size() > 3) in_.unread({TokenKind::run, digits.substr(3)});
-        if (code == "278") out += "\u00A7";
-        else if (code == "27B") out += "\u00B6";
-        else if (code == "279") out += "\u2020";
-        else if (code == "27A") out += "\u2021";
-        else out += "\uFFFD";
+        std::string_view c = code == "278" ? "\u00A7" : code == "27B" ? "\u00B6" : code == "279" ? "\u2020"
+                             : code == "27A" ? "\u2021" : "\uFFFD";
+        if (ctx.formula) {
+          math_token(out, "mi", c);
+        } else {
+          out += c;
+        }
       }
       break;
     }
@@ -578,18 +753,19 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
       if (!ctx.math && !layout_) paragraph_class_ = "hang";
       break;
     case item:
-    case text_indent: {
-      Context inner = ctx;
-      inner.pascal = inner.math = false;
+    case text_indent:
       if (!ctx.math && !layout_) paragraph_class_ = rule.name == "itemitem" ? "hang2" : "hang";
+      open_text(out, ctx);
       out += "<span class=\"label\">";
-      argument(out, inner);
+      argument(out, text_context(ctx));
       out += "</span>";
+      close_text(out, ctx);
       while (in_.peek().kind == TokenKind::space) in_.skip();
       break;
-    }
     case halign:
+      open_text(out, ctx);
       this->halign(out, ctx);
+      close_text(out, ctx);
       break;
     case cr:
       break;
@@ -598,43 +774,63 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
         closers_->close(out);
         level_->over = out.size();
       }
+      if (ctx.formula) set_atom(std::string::npos, false);
       after_operand_ = false;
       break;
     case root: {
-      out += "<span class=\"root\">\u221A<span class=\"rad\">";
+      out += ctx.formula ? "<msqrt>" : "<span class=\"root\">\u221A<span class=\"rad\">";
       bool saved = after_operand_;
       after_operand_ = false;
+      new_level();
       argument(out, ctx);
       after_operand_ = saved;
-      out += "</span></span>";
+      out += ctx.formula ? "</msqrt>" : "</span></span>";
       after_operand_ = true;
       break;
     }
     case delimiter: {
-      // the size is the browser's; the delimiter itself is shown
       const Token& d = in_.peek();
-      if (d.is_char('.')) {
+      if (ctx.formula && rule.name == "left") {
+        fenced(out, ctx);
+      } else if (ctx.formula) {
+        formula_delimiter(out, rule.html);
+      } else if (d.is_char('.')) {  // no delimiter
         in_.skip();
       } else if (d.kind == TokenKind::character || d.kind == TokenKind::control) {
-        argument(out, ctx);
+        argument(out, ctx);  // the size is the browser's; the delimiter itself is shown
       }
       break;
     }
     case function:
-      if (after_operand_) out += kThin;
-      out += "<span class=\"fn-name\">";
-      out += rule.html;
-      out += "</span>";
-      out += kThin;
+      if (ctx.formula) {
+        if (after_operand_) math_space(out, kThinWidth);
+        math_token(out, "mi", rule.html, " class=\"fn-name\"");
+        math_space(out, kThinWidth);
+      } else {
+        if (after_operand_) out += kThin;
+        out += "<span class=\"fn-name\">";
+        out += rule.html;
+        out += "</span>";
+        out += kThin;
+      }
       after_operand_ = false;
       break;
-    case font: {
-      out += '<';
-      out += rule.html;
-      out += '>';
-      closers_->push(rule.html.substr(0, rule.html.find(' ')));
+    case font:
+      if (ctx.formula) {
+        // a style for the rest of the group: "i", "b", "code", "span"...
+        const std::string_view element = rule.html.substr(0, rule.html.find(' '));
+        out += "<mrow class=\"f-";
+        out += rule.html == "span class=\"sc\"" ? "sc" : element;
+        out += "\">";
+        closers_->push("mrow");
+        set_atom(std::string::npos, false);
+      } else {
+        out += '<';
+        out += rule.html;
+        out += '>';
+        closers_->push(rule.html.substr(0, rule.html.find(' ')));
+      }
       break;
-    }
     case accent: {
       std::string letter;
       Context inner = ctx;
@@ -647,6 +843,10 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
       if (!letter.empty() && letter[0] != '<') {
         size_t n = utf8_length(static_cast<unsigned char>(letter[0]));
         letter.insert(n < letter.size() ? n : letter.size(), rule.html);
+        if (ctx.formula) {
+          math_token(out, "mi", letter);
+          break;
+        }
       }
       out += letter;
       break;
@@ -654,7 +854,7 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
     case paragraph:
     case line_break:
     case code_end:
-      out += "<br>";
+      if (!ctx.formula) out += "<br>";
       break;
     case skip:
       break;
@@ -668,54 +868,74 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
         if (!rest.empty()) in_.unread({TokenKind::run, rest});
         skip_value(false);
       }
-      Context inner = ctx;
-      inner.pascal = inner.math = false;
-      argument(out, inner);
+      open_text(out, ctx);
+      argument(out, text_context(ctx));
+      close_text(out, ctx);
       break;
     }
-    case identifier:
+    case identifier: {
+      const std::string_view open = ctx.formula ? "<mi class=\"id\">" : "<i class=\"id\">";
+      const std::string_view close = ctx.formula ? "</mi>" : "</i>";
       if (t.text == "|" && in_.peek().kind != TokenKind::begin_group) {
-        out += "<i class=\"id\">";
+        out += open;
         out += first_character();
-        out += "</i>";
+        out += close;
         after_operand_ = true;
       } else {
-        name_argument(out, "<i class=\"id\">", "</i>", ctx);
+        name_argument(out, open, close, ctx);
       }
       break;
+    }
     case reserved: {
       const Token& n = in_.peek();
       if (n.kind == TokenKind::begin_group || n.kind == TokenKind::run) {
-        name_argument(out, "<b class=\"rw\">", "</b>", ctx);
+        if (ctx.formula) {
+          name_argument(out, "<mi class=\"rw\">", "</mi>", ctx);
+        } else {
+          name_argument(out, "<b class=\"rw\">", "</b>", ctx);
+        }
         after_operand_ = false;
+      } else if (ctx.formula) {
+        math_token(out, "mo", "&amp;");
       } else {
         out += "&amp;";
       }
       break;
     }
     case string:
-    case verbatim:
-      out += rule.action == string ? "<code class=\"str\">" : "<code class=\"verb\">";
+    case verbatim: {
+      const std::string_view element = ctx.formula ? "mtext" : "code";
+      out += '<';
+      out += element;
+      out += rule.action == string ? " class=\"str\">" : " class=\"verb\">";
       literal_argument(out);
-      out += "</code>";
+      out += "</";
+      out += element;
+      out += '>';
       after_operand_ = true;
       break;
-    case comment: {
-      Context inner = ctx;
-      inner.pascal = inner.math = false;
-      out += "<span class=\"cmt\">{";
-      argument(out, inner);
-      out += "}</span>";
-      break;
     }
+    case comment:
+      open_text(out, ctx);
+      out += "<span class=\"cmt\">{";
+      argument(out, text_context(ctx));
+      out += "}</span>";
+      close_text(out, ctx);
+      break;
     case module_name:
       this->module_name(out, ctx);
       break;
     case octal:
     case hex:
-      out += "<span class=\"const\">";
-      literal_argument(out);
-      out += rule.action == octal ? "<sub>8</sub></span>" : "<sub>16</sub></span>";
+      if (ctx.formula) {
+        out += "<msub><mn class=\"const\">";
+        literal_argument(out);
+        out += rule.action == octal ? "</mn><mn>8</mn></msub>" : "</mn><mn>16</mn></msub>";
+      } else {
+        out += "<span class=\"const\">";
+        literal_argument(out);
+        out += rule.action == octal ? "<sub>8</sub></span>" : "<sub>16</sub></span>";
+      }
       after_operand_ = true;
       break;
     case exponent: {
@@ -723,9 +943,15 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
       inner.pascal = inner.math = true;
       bool saved = after_operand_;
       after_operand_ = false;
-      out += "\u00D710<sup>";
-      argument(out, inner);
-      out += "</sup>";
+      if (ctx.formula) {
+        out += "<mo lspace=\"0\" rspace=\"0\">\u00D7</mo><msup><mn>10</mn>";
+        formula_operand(out, inner);
+        out += "</msup>";
+      } else {
+        out += "\u00D710<sup>";
+        argument(out, inner);
+        out += "</sup>";
+      }
       after_operand_ = saved;
       break;
     }
@@ -736,7 +962,11 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
       spaced(out, rule.html, false, ctx);
       break;
     case prefix:
-      out += rule.html;
+      if (ctx.formula) {
+        math_token(out, "mo", rule.html, " lspace=\"0\" rspace=\"0\"");
+      } else {
+        out += rule.html;
+      }
       after_operand_ = false;
       break;
     case math_bin:
@@ -744,21 +974,35 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
       std::string inside;
       const bool operand_before = after_operand_;
       after_operand_ = false;  // the operator inside is not spaced itself
+      new_level();
       argument(inside, ctx);
       after_operand_ = operand_before;
       spaced(out, inside, rule.action == math_rel, ctx);
       break;
     }
     case math_op:
-      argument(out, ctx);
-      out += kThin;
+      if (ctx.formula) {
+        out += "<mrow>";
+        new_level();
+        argument(out, ctx);
+        out += "</mrow>";
+        math_space(out, kThinWidth);
+      } else {
+        argument(out, ctx);
+        out += kThin;
+      }
       after_operand_ = false;
       break;
     case macro_sign:
     case format_sign:
-      out += "<b class=\"rw\">";
-      out += rule.html;
-      out += "</b> ";
+      if (ctx.formula) {
+        math_token(out, "mi", rule.html, " class=\"rw\"");
+        out += kWordSpace;
+      } else {
+        out += "<b class=\"rw\">";
+        out += rule.html;
+        out += "</b> ";
+      }
       after_operand_ = false;
       break;
     case indent:
@@ -772,16 +1016,18 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
       break;
     case opt_break:
       first_character();  // the cost of the break
-      out += "<wbr>";
+      if (!ctx.formula) out += "<wbr>";
       break;
     case break_space:
-      out += ' ';
+      out += ctx.formula ? kWordSpace : std::string_view(" ");
       break;
     case force:
     case big_force:
       if (layout_ && ctx.depth == 0) {
         closers_->close(out);
         layout_->force(rule.action == big_force);
+      } else if (ctx.formula) {
+        out += kWordSpace;
       } else if (layout_) {
         out += "<br>";
       } else {
@@ -789,8 +1035,159 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
       }
       break;
     default:  // the frame of the document is handled by the page
-      unknown(out, t.text);
+      unknown(out, t.text, ctx);
       break;
+  }
+}
+
+// Characters of a formula: relations and binary operators spaced as the
+// operands around them ask, punctuation with a thin space after it,
+// brackets at their natural size, the rest ordinary symbols.
+void Renderer::formula_character(std::string& out, char c, const Context& ctx) {
+  switch (c) {
+    case '=': spaced(out, "=", true, ctx); return;
+    case '<': spaced(out, "&lt;", true, ctx); return;
+    case '>': spaced(out, "&gt;", true, ctx); return;
+    case ':': spaced(out, ":", true, ctx); return;
+    case '+': spaced(out, "+", false, ctx); return;
+    case '-': spaced(out, "\u2212", false, ctx); return;
+    case '*': spaced(out, "\u2217", false, ctx); return;
+    case ',':
+    case ';':
+      math_token(out, "mo", std::string_view(&c, 1), " separator=\"true\" lspace=\"0\" rspace=\"0.1667em\"");
+      after_operand_ = false;
+      return;
+    case '\'': math_token(out, "mo", "\u2032", " lspace=\"0\" rspace=\"0\""); return;
+    case '(':
+    case '[':
+      math_token(out, "mo", std::string_view(&c, 1), kNaturalFence);
+      after_operand_ = false;
+      return;
+    case ')':
+    case ']':
+      math_token(out, "mo", std::string_view(&c, 1), kNaturalFence);
+      after_operand_ = true;
+      return;
+    case '^':
+    case '_':
+      script(out, c, ctx);
+      return;
+    case '.':
+      // "1.5": the digits after the point belong to the number before it
+      if (atom_ < out.size() && out.compare(atom_, 4, "<mn>") == 0 && out.ends_with("</mn>") &&
+          in_.peek().kind == TokenKind::run && in_.peek().text[0] >= '0' && in_.peek().text[0] <= '9') {
+        const Token digits = in_.next();
+        size_t n = 0;
+        while (n < digits.text.size() && digits.text[n] >= '0' && digits.text[n] <= '9') ++n;
+        if (n < digits.text.size()) in_.unread({TokenKind::run, digits.text.substr(n)});
+        out.resize(out.size() - 5);
+        out += '.';
+        out += digits.text.substr(0, n);
+        out += "</mn>";
+        set_atom(atom_, false);
+        return;
+      }
+      [[fallthrough]];
+    default: {
+      std::string escaped;
+      append_escaped(escaped, std::string_view(&c, 1));
+      math_token(out, "mo", escaped, " lspace=\"0\" rspace=\"0\"");
+      after_operand_ = c == '.' ? after_operand_ : true;
+      return;
+    }
+  }
+}
+
+// A symbol of the vocabulary in a formula: a letter-like symbol is an
+// identifier, a large operator and a fence are operators, and what the
+// vocabulary writes as html is text.
+void Renderer::formula_symbol(std::string& out, const Rule& rule) {
+  if (rule.html.empty() || rule.html == "\u00AD") return;  // a possible hyphen: none in a formula
+  if (rule.html.find_first_of("< ") != std::string_view::npos) {
+    out += "<mtext>";
+    out += rule.html;
+    out += "</mtext>";
+  } else if (rule.action == Action::large_op) {
+    math_token(out, "mo", rule.html, " largeop=\"true\"");
+  } else if (rule.action == Action::fence) {
+    math_token(out, "mo", rule.html, kNaturalFence);
+  } else if (rule.html.size() == 2 && rule.html[0] == '\xCE' && rule.html[1] >= '\x91' && rule.html[1] <= '\xA9') {
+    math_token(out, "mi", rule.html, " mathvariant=\"normal\"");  // capital Greek letters stand upright
+  } else {
+    math_token(out, "mi", rule.html);
+  }
+}
+
+// "\left" has been read: the delimiter, the formula up to "\right" and
+// its delimiter are one element, the delimiters as tall as what they
+// enclose; an "\over" between them makes a fraction of that part alone.
+void Renderer::fenced(std::string& out, const Context& ctx) {
+  if (ctx.depth >= kMaxDepth) {
+    formula_delimiter(out, "");
+    return;
+  }
+  Context inner = ctx;
+  ++inner.depth;
+  out += "<mrow>";
+  formula_delimiter(out, "");
+  Closers closers;
+  Closers* saved = closers_;
+  closers_ = &closers;
+  new_level();
+  Level level{out.size()};
+  Level* saved_level = level_;
+  level_ = &level;
+  bool right = false;
+  for (;;) {
+    const Token& t = in_.peek();
+    if (t.is_control("right") && t.pascal_rule && t.pascal_rule->action == Action::delimiter) {
+      in_.skip();
+      right = true;
+      break;
+    }
+    if (!item(out, inner)) break;
+  }
+  closers.close(out);
+  closers_ = saved;
+  level_ = saved_level;
+  if (level.over != std::string::npos) fraction(out, level, inner);
+  if (right) formula_delimiter(out, "");
+  out += "</mrow>";
+  after_operand_ = true;
+}
+
+// "\bigl(", "\left\lfloor": the delimiter that follows, of the given
+// height; an empty height: as tall as the formula around it.
+void Renderer::formula_delimiter(std::string& out, std::string_view size) {
+  const Token d = in_.next();
+  if (d.is_char('.')) return;  // no delimiter
+  std::string glyph;
+  if (d.kind == TokenKind::character) {
+    // "<" and ">" stand for angle brackets here
+    glyph = d.text == "<" ? "\u27E8" : d.text == ">" ? "\u27E9" : std::string(d.text);
+    if (glyph == "&") glyph = "&amp;";
+  } else if (d.kind == TokenKind::control) {
+    const Rule* r = d.pascal_rule;
+    if (r && (r->action == Action::fence || r->action == Action::symbol) && !r->html.empty() &&
+        r->html.find_first_of("< ") == std::string_view::npos) {
+      glyph = r->html;
+    } else if (d.text.size() == 1 && (d.text == "{" || d.text == "}" || d.text == "|")) {
+      glyph = d.text == "|" ? "\u2016" : std::string(d.text);
+    }
+  }
+  if (glyph.empty()) {  // no delimiter: the token is read as it comes
+    in_.unread(d);
+    return;
+  }
+  if (size.empty()) {
+    math_token(out, "mo", glyph, kTallFence);
+  } else {
+    std::string attributes = " lspace=\"0\" rspace=\"0\" stretchy=\"true\" symmetric=\"true\" minsize=\"";
+    attributes += size;
+    attributes += "\" maxsize=\"";
+    attributes += size;
+    attributes += '"';
+    math_token(out, "mo", glyph, attributes);
   }
 }
 
@@ -1156,7 +1553,7 @@ void Renderer::render_tokens(std::string& out, std::vector<Token> tokens, const 
   while (inner.item(out, inner_ctx)) {
   }
   closers.close(out);
-  if (level.over != std::string::npos) inner.fraction(out, level);
+  if (level.over != std::string::npos) inner.fraction(out, level, inner_ctx);
   inner.set_closers(nullptr);
   in_.spend(in_.budget() - inner_in.budget(), inner_in.exhausted());
 }
@@ -1213,8 +1610,7 @@ void Renderer::halign(std::string& out, const Context& ctx) {
     const bool left_fil = has_fil(c.before), right_fil = has_fil(c.after);
     c.align = left_fil && right_fil ? " c" : left_fil ? " r" : "";
   }
-  Context inner = ctx;
-  inner.pascal = inner.math = false;
+  const Context inner = text_context(ctx);
   out += "<span class=\"table\">";
   for (;;) {
     // a row: cells up to "\cr"; "}" ends the table

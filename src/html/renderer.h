@@ -27,6 +27,7 @@ struct Context {
   bool pascal = false;  // Pascal vocabulary: code parts and "$...$"
   bool math = false;    // between "$" signs: blanks do not count
   bool name = false;    // inside a module name: "\X" ends it
+  bool formula = false; // inside a <math> element: MathML only, html in <mtext>
   int depth = 0;        // nesting of groups and sub-texts
 };
 
@@ -155,6 +156,19 @@ class Renderer {
   Closers outer_closers_;
   Closers* closers_ = &outer_closers_;
   bool after_operand_ = false;  // in math: the last thing was an operand
+  // In a formula: where the last atom written at this level begins (the
+  // base a script takes); npos when there is none.
+  size_t atom_ = std::string::npos;
+  bool atom_is_script_ = false;  // that atom has its scripts already
+  bool atom_set_ = false;        // the item being rendered has set the atom
+  void set_atom(size_t at, bool is_script) {
+    atom_ = at;
+    atom_is_script_ = is_script;
+    atom_set_ = true;
+  }
+  // A new level of a formula (a group, an argument written apart): no atom
+  // before it is a base.
+  void new_level() { atom_ = std::string::npos; }
   UnknownReport* report_ = nullptr;
   size_t cyrillic_ = 0, latin_ = 0;
   void count_letters(std::string_view text);
@@ -168,7 +182,7 @@ class Renderer {
     size_t over = std::string::npos;
   };
   Level* level_ = nullptr;
-  void fraction(std::string& out, const Level& level);
+  void fraction(std::string& out, const Level& level, const Context& ctx);
 
   void control(std::string& out, const Token& t, const Rule& rule, const Context& ctx);
   void character(std::string& out, char c, const Context& ctx);
@@ -182,13 +196,32 @@ class Renderer {
   void name_argument(std::string& out, std::string_view open, std::string_view close, const Context& ctx);
   void module_name(std::string& out, const Context& ctx);
   void spaced(std::string& out, std::string_view symbol, bool relation, const Context& ctx);
-  void unknown(std::string& out, std::string_view name);
+  void unknown(std::string& out, std::string_view name, const Context& ctx);
   void skip_raw_argument();
   void skip_value(bool assignment);
   int read_number();
   void halign(std::string& out, const Context& ctx);
   void script(std::string& out, char c, const Context& ctx);
   void case_change(std::string& out, bool upper, const Context& ctx);
+  // MathML pieces of a formula.
+  void formula_character(std::string& out, char c, const Context& ctx);
+  void formula_operand(std::string& into, const Context& ctx);
+  void formula_symbol(std::string& out, const Rule& rule);
+  void formula_delimiter(std::string& out, std::string_view size);
+  void fenced(std::string& out, const Context& ctx);
+  // Text inside a formula stands in an <mtext>; outside one these do nothing.
+  static void open_text(std::string& out, const Context& ctx) {
+    if (ctx.formula) out += "<mtext>";
+  }
+  static void close_text(std::string& out, const Context& ctx) {
+    if (ctx.formula) out += "</mtext>";
+  }
+  // The context of text that a command holds: prose, even in a formula.
+  static Context text_context(const Context& ctx) {
+    Context inner = ctx;
+    inner.pascal = inner.math = inner.formula = false;
+    return inner;
+  }
 };
 
 }  // namespace html

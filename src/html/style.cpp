@@ -6,12 +6,14 @@ std::string_view page_style() {
   return R"css(:root {
   --ink: #1d1d1f; --muted: #6b6b73; --rule: #d9d6cf; --paper: #fdfcf9;
   --code-bg: #f4f2ec; --link: #1f4f8f; --mark: #b3261e; --step: 1.2em;
+  --serif: "PT Serif", "Noto Serif", "DejaVu Serif", Georgia, "Times New Roman", serif;
+  --mono: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace;
 }
 * { box-sizing: border-box; }
 html { -webkit-text-size-adjust: 100%; }
 body {
   margin: 0 auto; padding: 0 1.25rem 4rem; max-width: 50rem;
-  font: 17px/1.55 "PT Serif", "Noto Serif", "DejaVu Serif", Georgia, "Times New Roman", serif;
+  font: 17px/1.55 var(--serif);
   color: var(--ink); background: var(--paper);
   overflow-wrap: break-word;
 }
@@ -33,10 +35,20 @@ p { margin: .45rem 0; text-align: left; hyphens: auto; }
 .chg { color: var(--mark); font-weight: bold; }
 i.id { font-style: italic; }
 b.rw { font-weight: bold; }
-code, .str, .verb { font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace; font-size: .86em; }
+code, .str, .verb { font-family: var(--mono); font-size: .86em; }
 .str, .verb { white-space: pre-wrap; }
-.m { white-space: normal; }
-.m.display { display: block; text-align: center; margin: .5rem 0; }
+math { font-family: "STIX Two Math", "Latin Modern Math", "DejaVu Math TeX Gyre", "Cambria Math", math; }
+math[display="block"] { margin: .5rem 0; }
+math mtext, math .id, math .rw, math .fn-name, math .const { font-family: var(--serif); }
+math .id { font-style: italic; text-transform: none; }
+math .rw { font-weight: bold; }
+math .str, math .verb { font-family: var(--mono); }
+math .f-i mi, math .f-em mi { font-style: italic; text-transform: none; }
+math .f-span mi { font-style: normal; text-transform: none; }
+math .f-b { font-weight: bold; }
+math .f-code mi { font-family: var(--mono); font-style: normal; text-transform: none; }
+math .f-sc mi { font-variant: small-caps; font-style: normal; text-transform: none; }
+math[display="block"] > mtext > .table { display: table; margin: .3rem auto; }
 .const sub { font-size: .7em; }
 code { hyphens: manual; }
 .cmt { font-style: normal; color: #3c3c44; }
@@ -44,7 +56,7 @@ code { hyphens: manual; }
 .mod { font-style: normal; }
 .mod .mnum { font-size: .8em; }
 .mod.undef { color: var(--mark); }
-.cs { font-family: "DejaVu Sans Mono", monospace; font-size: .85em; color: var(--mark);
+.cs { font-family: var(--mono); font-size: .85em; color: var(--mark);
       background: #fde8e6; border-radius: 3px; padding: 0 .15em; }
 .sc { font-variant: small-caps; }
 .nolink { color: inherit; }
@@ -73,7 +85,6 @@ p.hang { padding-left: 2em; text-indent: -2em; }
 p.hang2 { padding-left: 3.5em; text-indent: -2em; }
 .label { display: inline-block; min-width: 2em; margin-right: .5em; text-indent: 0; }
 .table { display: inline-table; border-collapse: collapse; text-align: left; margin: .2rem 0; text-indent: 0; }
-.m.display > .table { display: table; margin: .3rem auto; }
 .tr { display: table-row; }
 .td { display: table-cell; padding: .05rem .6em; }
 .td.r { text-align: right; }

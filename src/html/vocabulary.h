@@ -37,7 +37,8 @@ enum class Action : uint8_t {
   quantity,          // \kern3pt, \penalty50: a command and its amount
   ignore_spaces,     // \ignorespaces
   // text
-  symbol,            // the html as it is
+  symbol,            // the html as it is; in a formula an ordinary symbol
+  space,             // a space of the html's width (in a formula an <mspace>)
   font,              // a font switch: the html is the element
   accent,            // the html is a combining mark put after the next letter
   paragraph,         // a paragraph break
@@ -56,7 +57,10 @@ enum class Action : uint8_t {
   // math
   over,              // {a\over b}: a fraction
   root,              // \sqrt{x}
-  delimiter,         // \bigl(: the next token is the delimiter
+  delimiter,         // \bigl(: the next token is the delimiter, of the
+                     // height in html (empty: as tall as what it encloses)
+  fence,             // \lfloor: a delimiter of its natural size
+  large_op,          // \sum: a large operator
   function,          // \sin: an operator name, upright
   // Pascal
   identifier,        // \\{name}, \|x

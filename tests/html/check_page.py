@@ -9,12 +9,18 @@
   index entry of the document;
 - the text a reader sees holds no control sequence of the document's code
   vocabulary, and the renderer knew every control sequence (no unknown ones
-  shown).
+  shown);
+- every MathML element stands inside a formula (a browser's parser ends a
+  formula early at html it does not expect there, and the rest of the
+  formula would fall out of it).
 Prints the figures and exits with 1 on the first kind of fault found.
 """
 import html.parser
 import re
 import sys
+
+
+MATHML = {"mi", "mn", "mo", "mtext", "mspace", "mrow", "msub", "msup", "msubsup", "mfrac", "msqrt"}
 
 
 class Page(html.parser.HTMLParser):
@@ -26,6 +32,8 @@ class Page(html.parser.HTMLParser):
         self.index_entries = 0
         self.stack = []       # (tag, hides its text from the check)
         self.in_index = False
+        self.math_depth = 0
+        self.stray_mathml = 0
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -44,12 +52,18 @@ class Page(html.parser.HTMLParser):
             self.unknown += 1
         if tag == "li" and self.in_index:
             self.index_entries += 1
-        if tag in ("br", "wbr", "meta", "img", "hr", "input", "link"):
+        if tag == "math":
+            self.math_depth += 1
+        elif tag in MATHML and self.math_depth == 0:
+            self.stray_mathml += 1
+        if tag in ("br", "wbr", "meta", "img", "hr", "input", "link", "mspace"):
             return
         hidden = tag in ("style", "script", "title") or "str" in cls or "verb" in cls
         self.stack.append((tag, hidden))
 
     def handle_endtag(self, tag):
+        if tag == "math" and self.math_depth:
+            self.math_depth -= 1
         while self.stack:
             t, _ = self.stack.pop()
             if t == tag:
@@ -86,6 +100,8 @@ def main():
     left = re.findall(r"\\(?:[A-Za-z]+|[|\\&.=^_#$%:*\[\]0-9])", text)
     if left:
         faults.append("control sequences in the visible text: " + " ".join(sorted(set(left))[:10]))
+    if p.stray_mathml:
+        faults.append(f"{p.stray_mathml} MathML elements outside a formula")
     if p.unknown:
         faults.append(f"{p.unknown} control sequences unknown to the renderer")
     print(f"{page_path}: {len(p.module_ids)} modules, {len(p.hrefs)} internal links, "

@@ -7,11 +7,24 @@
 #include <string_view>
 
 #include "html/page.h"
+#include "mathml_check.h"
 
 namespace {
 
-// The narrow spaces of math: a no-break one before a relation or binary
-// operator, a thin breakable one after it.
+// Operators of a formula with their spaces: thick around a relation,
+// medium around a binary operator, none around a sign or an ordinary
+// symbol.
+#define REL(x) "<mo lspace=\"0.2778em\" rspace=\"0.2778em\">" x "</mo>"
+#define BIN(x) "<mo lspace=\"0.2222em\" rspace=\"0.2222em\">" x "</mo>"
+#define ORD(x) "<mo lspace=\"0\" rspace=\"0\">" x "</mo>"
+#define ID(x) "<mi class=\"id\">" x "</mi>"
+#define TIGHT "lspace=\"0\" rspace=\"0\" "
+#define OPEN(x) "<mo " TIGHT "stretchy=\"false\">" x "</mo>"
+#define SIZED(x, size) "<mo " TIGHT "stretchy=\"true\" symmetric=\"true\" minsize=\"" size "\" maxsize=\"" size "\">" x "</mo>"
+#define FENCE(x) "<mo " TIGHT "fence=\"true\" stretchy=\"true\" symmetric=\"true\">" x "</mo>"
+#define THIN "<mspace width=\"0.1667em\"/>"
+// The narrow spaces of code parts: a no-break one before a relation or
+// binary operator, a thin breakable one after it.
 #define NB "\u202F"
 #define TH "\u2009"
 
@@ -46,23 +59,30 @@ const Case kCases[] = {
   {"verbatim text", R"D(\={x<y})D", R"D(<code class="verb">x&lt;y</code>)D"},
   {"octal constant", R"D(\O{777})D", R"D(<span class="const">777<sub>8</sub></span>)D"},
   {"hexadecimal constant", R"D(\H{1F})D", R"D(<span class="const">1F<sub>16</sub></span>)D"},
-  {"exponent", R"D($1.5\E{-3}$)D", "1.5\u00D710<sup>\u22123</sup>"},
+  {"exponent", R"D($1.5\E{-3}$)D",
+   "<math><mn>1.5</mn>" ORD("\u00D7") "<msup><mn>10</mn><mrow>" ORD("\u2212") "<mn>3</mn></mrow></msup></math>"},
   // ---- operators
-  {"assignment", R"D($\|x\K1$)D", R"D(<span class="m"><i class="id">x</i>)D" NB "←" TH "1</span>"},
-  {"not equal", R"D($\|a\I\|b$)D", "</i>" NB "≠" TH "<i"},
-  {"less or equal", R"D($\|a\L\|b$)D", "</i>" NB "≤" TH "<i"},
-  {"greater or equal", R"D($\|a\G\|b$)D", "</i>" NB "≥" TH "<i"},
-  {"and, or, not", R"D($\|a\W\R\|b\V\|c$)D",
-   R"D(<i class="id">a</i>)D" NB "∧" TH R"D(¬<i class="id">b</i>)D" NB "∨" TH R"D(<i class="id">c</i>)D"},
-  {"range", R"D($[1\to\|n]$)D", R"D([1‥<i class="id">n</i>])D"},
-  {"binary minus after an operand", R"D($\|n-1$)D", "</i>" NB "\u2212" TH "1"},
-  {"minus as a sign", R"D($-1$)D", R"D(<span class="m">−1</span>)D"},
+  {"assignment", R"D($\|x\K1$)D", "<math>" ID("x") REL("←") "<mn>1</mn></math>"},
+  {"not equal", R"D($\|a\I\|b$)D", ID("a") REL("≠") ID("b")},
+  {"less or equal", R"D($\|a\L\|b$)D", ID("a") REL("≤") ID("b")},
+  {"greater or equal", R"D($\|a\G\|b$)D", ID("a") REL("≥") ID("b")},
+  {"and, or, not", R"D($\|a\W\R\|b\V\|c$)D", ID("a") BIN("∧") ORD("¬") ID("b") BIN("∨") ID("c")},
+  {"range", R"D($[1\to\|n]$)D", OPEN("[") "<mn>1</mn><mi>‥</mi>" ID("n") OPEN("]")},
+  {"binary minus after an operand", R"D($\|n-1$)D", ID("n") BIN("\u2212") "<mn>1</mn>"},
+  {"minus as a sign", R"D($-1$)D", "<math>" ORD("\u2212") "<mn>1</mn></math>"},
   {"div as a binary operator", R"D($\|a\mathbin{\&{div}}2$)D",
-   R"D(<i class="id">a</i>)D" NB R"D(<b class="rw">div</b>)D" TH "2"},
-  {"pointer", R"D($\|p\^.\\{next}$)D", R"D(<i class="id">p</i>↑.<i class="id">next</i>)D"},
-  {"optional break after a comma", R"D($\|a,\39\|b$)D", R"D(<i class="id">a</i>,)D" TH R"D(<wbr><i class="id">b</i>)D"},
+   ID("a") "<mspace width=\"0.2222em\"/><mrow><mi class=\"rw\">div</mi></mrow><mspace width=\"0.2222em\"/><mn>2</mn>"},
+  {"pointer", R"D($\|p\^.\\{next}$)D", ID("p") "<mi>↑</mi>" ORD(".") ID("next")},
+  {"no break mark in a formula", R"D($\|a,\39\|b$)D",
+   ID("a") "<mo separator=\"true\" lspace=\"0\" rspace=\"0.1667em\">,</mo>" ID("b")},
   {"comment with Pascal inside", R"D(\C{see $\|p$})D",
-   R"D(<span class="cmt">{see <span class="m"><i class="id">p</i></span>}</span>)D"},
+   R"D(<span class="cmt">{see <math><mi class="id">p</mi></math>}</span>)D"},
+  {"string in a formula", R"D($\.{\'a\'}=\|s$)D", R"D(<math><mtext class="str">'a'</mtext>)D" REL("=") ID("s")},
+  {"text in a formula", R"D($\|x\hbox{ если }y$)D", ID("x") "<mtext> если </mtext><mi>y</mi>"},
+  {"module name in a formula", R"D($\X2:Имя\X\K1$)D",
+   R"D(<math><mtext><span class="mod">⟨<a href="#m2">Имя</a> <span class="mnum"><a href="#m2">2</a></span>⟩</span></mtext>)D"
+   REL("←") "<mn>1</mn></math>"},
+  {"unknown sequence in a formula", R"D($\foo$)D", R"D(<math><mtext><span class="cs">\foo</span></mtext></math>)D"},
   // ---- prose
   {"italic group", R"D({\it кто-нибудь})D", "<i>кто-нибудь</i>"},
   {"bold group", R"D({\bf x})D", "<b>x</b>"},
@@ -81,7 +101,7 @@ const Case kCases[] = {
   {"comment joins lines", "join%\nlines", "joinlines"},
   {"comment dropped", "a % gone\nb", "a b"},
   {"paragraphs", "one\n\ntwo", "one</p>\n<p>two"},
-  {"math with subscript", "$n_4$", "<i>n</i><sub>4</sub>"},
+  {"math with subscript", "$n_4$", "<math><msub><mrow><mi>n</mi></mrow><mn>4</mn></msub></math>"},
   {"unknown control sequence shown", R"D(\foo bar)D", R"D(<span class="cs">\foo</span>bar)D"},
   // ---- macros of the document
   {"macro with a delimited parameter", R"D(\def\sect#1.{{\bf #1}}\sect Введение. Текст)D", "<b>Введение</b> Текст"},
@@ -111,22 +131,36 @@ const Case kCases[] = {
   {"hanging paragraph after a skip", R"D(x\yskip\hang Два)D", "x</p>\n<p class=\"hang\">Два</p>"},
   {"label in the indent", R"D(\textindent{а)} Три)D", R"D(<span class="label">а)</span>Три)D"},
   {"alignment in a display", R"D(до $$\vbox{\halign{#\hfil&\hfil#\cr a&1\cr bb&22\cr}}$$ после)D",
-   R"D(до <span class="m display"><span class="table"><span class="tr"><span class="td">a</span><span class="td r">1</span></span>)D"
-   R"D(<span class="tr"><span class="td">bb</span><span class="td r">22</span></span></span></span> после)D"},
+   R"D(до <math display="block"><mtext><span class="table"><span class="tr"><span class="td">a</span><span class="td r">1</span></span>)D"
+   R"D(<span class="tr"><span class="td">bb</span><span class="td r">22</span></span></span></mtext></math> после)D"},
   {"alignment row outside the columns", R"D(\halign{\hfil#\hfil\cr\noalign{между}x\cr})D",
    R"D(<span class="table"><span class="tr"><span class="td">между</span></span><span class="tr"><span class="td c">x</span></span></span>)D"},
   // ---- math
-  {"scripts take one character", "$d_0d_1$", "<i>d</i><sub>0</sub><i>d</i><sub>1</sub>"},
-  {"script of a group", "$x^{n+1}$", "<sup><i>n</i>" NB "+" TH "1</sup>"},
+  {"scripts take one character", "$d_0d_1$",
+   "<msub><mrow><mi>d</mi></mrow><mn>0</mn></msub><msub><mrow><mi>d</mi></mrow><mn>1</mn></msub>"},
+  {"script of a group", "$x^{n+1}$", "<msup><mrow><mi>x</mi></mrow><mrow><mi>n</mi>" BIN("+") "<mn>1</mn></mrow></msup>"},
+  {"subscript and superscript", "$x_k^2$", "<msubsup><mrow><mi>x</mi></mrow><mi>k</mi><mn>2</mn></msubsup>"},
+  {"a second superscript has no base", "$x^a^b$",
+   "<msup><mrow><mi>x</mi></mrow><mi>a</mi></msup><msup><mrow></mrow><mi>b</mi></msup>"},
+  {"script of a closing bracket", "$(a)^2$", OPEN(")") "</mrow><mn>2</mn></msup>"},
+  {"display", "$$x$$", "<math display=\"block\"><mi>x</mi></math>"},
+  {"decimal number", "$3.14$", "<math><mn>3.14</mn></math>"},
   {"fraction", R"D(${a\over b+1}$)D",
-   R"D(<span class="frac"><span class="nu"><i>a</i></span><span class="de"><i>b</i>)D" NB "+" TH "1</span></span>"},
-  {"floor", R"D($\lfloor x/2\rfloor$)D", "⌊<i>x</i>" NB "/" TH "2⌋"},
-  {"sized delimiters", R"D($\bigl(x\bigr)\vert$)D", "(<i>x</i>)|"},
-  {"Greek letters are operands", R"D($\theta+\Delta\phi$)D", "θ" NB "+" TH "Δϕ"},
-  {"operator name", R"D($\sin x$)D", R"D(<span class="fn-name">sin</span>)D" TH "<i>x</i>"},
-  {"mod", R"D($a\bmod b$)D", "<i>a</i>" NB "mod" TH "<i>b</i>"},
-  {"root", R"D($\sqrt{2}$)D", R"D(<span class="root">√<span class="rad">2</span></span>)D"},
-  {"prime and thick space", R"D($f\prime\;g$)D", "<i>f</i>′\u2005<i>g</i>"},
+   "<math><mrow><mfrac><mrow><mi>a</mi></mrow><mrow><mi>b</mi>" BIN("+") "<mn>1</mn></mrow></mfrac></mrow></math>"},
+  {"floor", R"D($\lfloor x/2\rfloor$)D", OPEN("⌊") "<mi>x</mi>" ORD("/") "<mn>2</mn>" OPEN("⌋")},
+  {"sized delimiters", R"D($\bigl(x\Bigr)\vert$)D", SIZED("(", "1.2em") "<mi>x</mi>" SIZED(")", "1.8em") OPEN("|")},
+  {"delimiters as tall as they enclose", R"D($\left(x\over y\right.+1$)D",
+   "<math><mrow>" FENCE("(") "<mfrac><mrow><mi>x</mi></mrow><mrow><mi>y</mi></mrow></mfrac></mrow>" BIN("+") "<mn>1</mn></math>"},
+  {"Greek letters are operands", R"D($\theta+\Delta\phi$)D",
+   "<mi>θ</mi>" BIN("+") "<mi mathvariant=\"normal\">Δ</mi><mi>ϕ</mi>"},
+  {"large operator", R"D($\sum_{i=1}^n$)D",
+   "<msubsup><mrow><mo largeop=\"true\">∑</mo></mrow><mrow><mi>i</mi>" REL("=") "<mn>1</mn></mrow><mi>n</mi></msubsup>"},
+  {"operator name", R"D($\sin x$)D", "<mi class=\"fn-name\">sin</mi>" THIN "<mi>x</mi>"},
+  {"mod", R"D($a\bmod b$)D", "<mi>a</mi>" BIN("mod") "<mi>b</mi>"},
+  {"relation at the start", R"D($\ge0$)D", "<math><mo lspace=\"0\" rspace=\"0.2778em\">≥</mo><mn>0</mn></math>"},
+  {"root", R"D($\sqrt{2}$)D", "<msqrt><mrow><mn>2</mn></mrow></msqrt>"},
+  {"prime and thick space", R"D($f\prime\;g$)D", "<mi>f</mi><mi>′</mi><mspace width=\"0.2778em\"/><mi>g</mi>"},
+  {"font switch in a formula", R"D(${\rm d}x$)D", "<mrow><mrow class=\"f-span\"><mi>d</mi></mrow></mrow><mi>x</mi>"},
   // ---- module names
   {"module name", R"D(\X2:Имя\X)D",
    R"D(<span class="mod">⟨<a href="#m2">Имя</a> <span class="mnum"><a href="#m2">2</a></span>⟩</span>)D"},
@@ -135,7 +169,7 @@ const Case kCases[] = {
   {"module name never defined", R"D(\X0:Имя\X)D",
    R"D(<span class="mod undef">⟨Имя <span class="mnum">не определён</span>⟩</span>)D"},
   {"module name with Pascal", R"D(\X2:Взять $\|x$\X)D",
-   R"D(<a href="#m2">Взять <span class="m"><i class="id">x</i></span></a>)D"},
+   R"D(<a href="#m2">Взять <math><mi class="id">x</mi></math></a>)D"},
   {"module name of a module the page lacks", R"D(\X77:Имя\X)D",
    R"D(⟨<span class="nolink">Имя</span> <span class="mnum"><span class="nolink">77</span></span>⟩)D"},
   // ---- code parts
@@ -209,6 +243,12 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
   std::string name;
   for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
+}
+
+// Every page of the table holds well-formed formulas.
+TEST_P(Construct, FormulasAreWellFormed) {
+  const std::string page = html::render_page(document_of(GetParam()));
+  EXPECT_EQ(html_check::mathml_fault(page), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Vocabulary, Construct, testing::ValuesIn(kCases), case_name);
