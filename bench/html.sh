@@ -69,8 +69,14 @@ mkdir -p "$hostile"
 { printf '\\def\\y{'; for ((i = 0; i < 3000; i++)); do printf 'abcdefghij'; done; printf '\\y\\y}\n\\M1. \\y\n\\fi\n'; } \
   >"$hostile/doubling.pav"
 { printf '\\def\\dbl#1{\\dbl{#1#1}}\n\\M1. \\dbl{x}\n\\fi\n'; } >"$hostile/parameters.pav"
+# one formula of a million scripts (each takes the atom before it, never
+# the whole formula), and one of fractions, fences and scripts in a row
+{ printf '\\M1. $x'; for ((i = 0; i < 100000; i++)); do printf '_1^2_3^4_5^6_7^8_9^0'; done; printf '$\n\\fi\n'; } \
+  >"$hostile/scripts.pav"
+{ printf '\\M1. $$'; for ((i = 0; i < 40000; i++)); do printf '{a\\over b}^2\\left(c_d\\right)+'; done; printf '1$$\n\\fi\n'; } \
+  >"$hostile/formulas.pav"
 printf '%-12s %10s %10s %8s %7s %s\n' hostile document page "html s" "max MB" status
-for name in switches doubling parameters; do
+for name in switches doubling parameters scripts formulas; do
   doc=$hostile/$name.pav
   t0=$EPOCHREALTIME
   rc=0

@@ -513,7 +513,10 @@ void Renderer::math(std::string& out, const Context& ctx) {
   out += "</math>";
 }
 
-// The argument of a command: a group, or else the next item.
+// The argument of a command: a group, or else the next item, which is a
+// level of its own as a group is: a font switch in it ends with it, and
+// an "\over" or a script in it reaches nothing outside it (the command
+// may be writing its argument apart, to put it together later).
 void Renderer::argument(std::string& out, const Context& ctx) {
   if (in_.peek().kind == TokenKind::begin_group) {
     in_.skip();
@@ -521,7 +524,16 @@ void Renderer::argument(std::string& out, const Context& ctx) {
   } else {
     Context inner = ctx;
     if (inner.depth < kMaxDepth) ++inner.depth;
+    Closers closers;
+    Closers* saved = closers_;
+    closers_ = &closers;
+    Level* saved_level = level_;
+    level_ = nullptr;
+    new_level();
     item(out, inner);
+    closers.close(out);
+    closers_ = saved;
+    level_ = saved_level;
   }
 }
 
@@ -1145,6 +1157,7 @@ void Renderer::fenced(std::string& out, const Context& ctx) {
       right = true;
       break;
     }
+    if (t.kind == TokenKind::end_group) break;  // the group around ends first
     if (!item(out, inner)) break;
   }
   closers.close(out);

@@ -38,7 +38,7 @@ b.rw { font-weight: bold; }
 code, .str, .verb { font-family: var(--mono); font-size: .86em; }
 .str, .verb { white-space: pre-wrap; }
 math { font-family: "STIX Two Math", "Latin Modern Math", "DejaVu Math TeX Gyre", "Cambria Math", math; }
-math[display="block"] { margin: .5rem 0; }
+math[display="block"] { margin: .5rem 0; max-width: 100%; overflow-x: auto; }
 math mtext, math .id, math .rw, math .fn-name, math .const { font-family: var(--serif); }
 math .id { font-style: italic; text-transform: none; }
 math .rw { font-weight: bold; }

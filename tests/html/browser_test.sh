@@ -51,6 +51,7 @@ chrome --dump-dom "file://$work/machine.html" >"$work/machine-dom.html" 2>/dev/n
 echo "browser DOM of machine.html:"
 python3 "$here/check_page.py" "$work/machine-dom.html" "$work/machine.pav" || fails=1
 grep -q 'class="table"' "$work/machine-dom.html" || { echo "FAIL: the alignment is no table in the DOM"; fails=1; }
+grep -q '<mfrac>' "$work/machine-dom.html" || { echo "FAIL: the fraction is no MathML in the DOM"; fails=1; }
 chrome --screenshot="$out/machine-desktop.png" --window-size=1000,2600 "file://$work/machine.html" >/dev/null 2>&1
 for f in demo-desktop.png demo-phone.png machine-desktop.png; do
   [ "$(head -c 4 "$out/$f" | tail -c 3)" = PNG ] || { echo "FAIL: no screenshot $f"; fails=1; }

@@ -160,6 +160,10 @@ const Case kCases[] = {
   {"relation at the start", R"D($\ge0$)D", "<math><mo lspace=\"0\" rspace=\"0.2778em\">≥</mo><mn>0</mn></math>"},
   {"root", R"D($\sqrt{2}$)D", "<msqrt><mrow><mn>2</mn></mrow></msqrt>"},
   {"prime and thick space", R"D($f\prime\;g$)D", "<mi>f</mi><mi>′</mi><mspace width=\"0.2778em\"/><mi>g</mi>"},
+  {"an over in a one-item argument reaches nothing outside it", R"D($a\centerline\over b$)D",
+   R"D(<math><mi>a</mi><mtext><span class="center"></span></mtext><mi>b</mi></math>)D"},
+  {"a font switch as a one-item argument ends with it", R"D($\hbox\rm x$)D",
+   R"D(<math><mtext><span></span></mtext><mi>x</mi></math>)D"},
   {"font switch in a formula", R"D(${\rm d}x$)D", "<mrow><mrow class=\"f-span\"><mi>d</mi></mrow></mrow><mi>x</mi>"},
   // ---- module names
   {"module name", R"D(\X2:Имя\X)D",
