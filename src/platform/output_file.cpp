@@ -18,7 +18,6 @@ bool OutputFile::fail(int error) {
 bool OutputFile::open(const std::string& name, const std::vector<std::string>& inputs) {
   abandon();
   error_ = 0;
-  refused_ = true;
   if (name.empty() || name.find('\0') != std::string::npos) return fail(ENOENT);
   // The input check comes first, so that no temporary file ever appears
   // beside an input that is named as the output.
@@ -27,7 +26,6 @@ bool OutputFile::open(const std::string& name, const std::vector<std::string>& i
   errno = 0;
   fd_ = open_document(name.c_str(), &target_, &temp_);
   if (fd_ < 0) return fail(errno != 0 ? errno : EACCES);
-  refused_ = false;
   return true;
 }
 

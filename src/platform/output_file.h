@@ -42,10 +42,6 @@ class OutputFile {
 
   // The system's reason (an errno value) for the last failure.
   int error() const { return error_; }
-  // True when the last failure was the name's check or the temporary
-  // file's creation, not a write.
-  bool refused() const { return refused_; }
-  bool is_open() const { return fd_ >= 0; }
 
  private:
   bool fail(int error);
@@ -54,7 +50,6 @@ class OutputFile {
   std::string target_;  // the file the name stands for
   std::string temp_;    // the temporary file ("" when written in place)
   int error_ = 0;
-  bool refused_ = false;
 };
 
 // Why a write failed, in Russian (UTF-8): the reasons a user can act on in

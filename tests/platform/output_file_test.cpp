@@ -1,5 +1,5 @@
 // The output path's own promises, below the programs: what a failed write
-// leaves, what a refused name leaves, and the restart of a page.
+// leaves, what a refused name leaves, and the reasons given for failures.
 #include "platform/output_file.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ TEST(OutputFile, RefusesAnInputUnderAnotherName) {
   ASSERT_EQ(link(input.c_str(), alias.c_str()), 0);
   platform::OutputFile f;
   EXPECT_FALSE(f.open(alias, {"unrelated", input}));
-  EXPECT_TRUE(f.refused());
+  EXPECT_EQ(f.error(), EEXIST);
   EXPECT_EQ(read_file(input), "source");
   EXPECT_EQ(files_in(folder()), 2);
   std::remove(alias.c_str());
