@@ -20,6 +20,7 @@ constexpr std::string_view kThickWidth = "0.2778em";
 // at their natural size, or as tall as the formula they enclose.
 constexpr std::string_view kNaturalFence = " lspace=\"0\" rspace=\"0\" stretchy=\"false\"";
 constexpr std::string_view kTallFence = " lspace=\"0\" rspace=\"0\" fence=\"true\" stretchy=\"true\" symmetric=\"true\"";
+constexpr std::string_view kFunctionSpace = "<mspace width=\"0.1667em\"/>";
 constexpr std::string_view kWordSpace = "<mspace width=\"0.3333em\"/>";
 
 // <element attributes>text</element>: the text is markup already.
@@ -185,7 +186,7 @@ bool Renderer::item(std::string& out, const Context& ctx) {
       }
       break;
   }
-  if (ctx.formula && !atom_set_ && out.size() > before) set_atom(before, false);
+  if (ctx.formula && !atom_set_ && out.size() > before) set_atom(before, Atom::plain);
   atom_set_ = false;
   return true;
 }
@@ -241,7 +242,7 @@ void Renderer::run(std::string& out, std::string_view text, const Context& ctx) 
       size_t j = i;
       while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
       if (ctx.formula) {
-        set_atom(out.size(), false);
+        set_atom(out.size(), Atom::plain);
         math_token(out, "mn", text.substr(i, j - i));
       } else {
         out += text.substr(i, j - i);
@@ -250,7 +251,7 @@ void Renderer::run(std::string& out, std::string_view text, const Context& ctx) 
     } else if (ctx.formula) {
       size_t n = utf8_length(c);
       if (n > text.size() - i) n = text.size() - i;
-      set_atom(out.size(), false);
+      set_atom(out.size(), Atom::plain);
       math_token(out, "mi", text.substr(i, n));
       i += n;
     } else {
@@ -354,9 +355,15 @@ void Renderer::script(std::string& out, char c, const Context& ctx) {
   // already, or none, gives an empty base (so each script moves only the
   // atom it belongs to).
   size_t base = atom_;
-  if (base > out.size() || atom_is_script_) base = out.size();
-  const std::string base_text = out.substr(base);
+  if (base > out.size() || atom_kind_ == Atom::scripted) base = out.size();
+  const bool limits = base < out.size() && atom_kind_ == Atom::large_op;
+  std::string base_text = out.substr(base);
   out.resize(base);
+  std::string_view after;  // the space after an operator name stays after its scripts
+  if (base_text.size() > kFunctionSpace.size() && atom_kind_ == Atom::function && base_text.ends_with(kFunctionSpace)) {
+    base_text.resize(base_text.size() - kFunctionSpace.size());
+    after = kFunctionSpace;
+  }
   // the operands: this script, and the other one right after it
   std::string scripts[2];  // [0] below, [1] above
   const bool above = c == '^';
@@ -366,18 +373,23 @@ void Renderer::script(std::string& out, char c, const Context& ctx) {
     in_.skip();
     formula_operand(scripts[!above], ctx);
   }
-  const char* element = scripts[0].empty() ? "msup" : scripts[1].empty() ? "msub" : "msubsup";
+  // a large operator takes its scripts as limits (below and above it in a
+  // display; the browser moves them to the side in running text), with the
+  // operator itself as the base, so that it stays an operator
+  const char* element = limits ? (scripts[0].empty() ? "mover" : scripts[1].empty() ? "munder" : "munderover")
+                               : (scripts[0].empty() ? "msup" : scripts[1].empty() ? "msub" : "msubsup");
   out += '<';
   out += element;
-  out += "><mrow>";
+  out += limits ? ">" : "><mrow>";
   out += base_text;
-  out += "</mrow>";
+  out += limits ? "" : "</mrow>";
   out += scripts[0];
   out += scripts[1];
   out += "</";
   out += element;
   out += '>';
-  set_atom(base, true);
+  out += after;
+  set_atom(base, Atom::scripted);
   after_operand_ = true;
 }
 
@@ -677,7 +689,7 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
     case space:
       if (ctx.formula) {
         math_space(out, space_width(rule.html));
-        set_atom(atom_, atom_is_script_);  // a space is no base of a script
+        set_atom(atom_, atom_kind_);  // a space is no base of a script
       } else {
         out += rule.html;
       }
@@ -786,7 +798,7 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
         closers_->close(out);
         level_->over = out.size();
       }
-      if (ctx.formula) set_atom(std::string::npos, false);
+      if (ctx.formula) set_atom(std::string::npos, Atom::plain);
       after_operand_ = false;
       break;
     case root: {
@@ -816,8 +828,9 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
     case function:
       if (ctx.formula) {
         if (after_operand_) math_space(out, kThinWidth);
+        set_atom(out.size(), Atom::function);
         math_token(out, "mi", rule.html, " class=\"fn-name\"");
-        math_space(out, kThinWidth);
+        out += kFunctionSpace;
       } else {
         if (after_operand_) out += kThin;
         out += "<span class=\"fn-name\">";
@@ -835,7 +848,7 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
         out += rule.html == "span class=\"sc\"" ? "sc" : element;
         out += "\">";
         closers_->push("mrow");
-        set_atom(std::string::npos, false);
+        set_atom(std::string::npos, Atom::plain);
       } else {
         out += '<';
         out += rule.html;
@@ -1096,7 +1109,7 @@ void Renderer::formula_character(std::string& out, char c, const Context& ctx) {
         out += '.';
         out += digits.text.substr(0, n);
         out += "</mn>";
-        set_atom(atom_, false);
+        set_atom(atom_, Atom::plain);
         return;
       }
       [[fallthrough]];
@@ -1120,7 +1133,8 @@ void Renderer::formula_symbol(std::string& out, const Rule& rule) {
     out += rule.html;
     out += "</mtext>";
   } else if (rule.action == Action::large_op) {
-    math_token(out, "mo", rule.html, " largeop=\"true\"");
+    set_atom(out.size(), Atom::large_op);
+    math_token(out, "mo", rule.html, " largeop=\"true\" movablelimits=\"true\"");
   } else if (rule.action == Action::fence) {
     math_token(out, "mo", rule.html, kNaturalFence);
   } else if (rule.html.size() == 2 && rule.html[0] == '\xCE' && rule.html[1] >= '\x91' && rule.html[1] <= '\xA9') {

@@ -159,11 +159,17 @@ class Renderer {
   // In a formula: where the last atom written at this level begins (the
   // base a script takes); npos when there is none.
   size_t atom_ = std::string::npos;
-  bool atom_is_script_ = false;  // that atom has its scripts already
-  bool atom_set_ = false;        // the item being rendered has set the atom
-  void set_atom(size_t at, bool is_script) {
+  enum class Atom : uint8_t {
+    plain,
+    scripted,   // it has its scripts already
+    large_op,   // "\sum": its scripts are limits
+    function,   // "\max": its scripts go before the space after it
+  };
+  Atom atom_kind_ = Atom::plain;
+  bool atom_set_ = false;  // the item being rendered has set the atom
+  void set_atom(size_t at, Atom kind) {
     atom_ = at;
-    atom_is_script_ = is_script;
+    atom_kind_ = kind;
     atom_set_ = true;
   }
   // A new level of a formula (a group, an argument written apart): no atom

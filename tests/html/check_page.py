@@ -20,7 +20,8 @@ import re
 import sys
 
 
-MATHML = {"mi", "mn", "mo", "mtext", "mspace", "mrow", "msub", "msup", "msubsup", "mfrac", "msqrt"}
+MATHML = {"mi", "mn", "mo", "mtext", "mspace", "mrow", "msub", "msup", "msubsup", "munder", "mover", "munderover",
+          "mfrac", "msqrt"}
 
 
 class Page(html.parser.HTMLParser):
