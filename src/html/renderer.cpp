@@ -534,8 +534,12 @@ void Renderer::argument(std::string& out, const Context& ctx) {
     in_.skip();
     group(out, ctx);
   } else {
+    // nested deeper than that, a command has no argument: the item stays
+    // to be read at the level around (so a chain of commands never
+    // nests deeper than that)
+    if (ctx.depth >= kMaxDepth) return;
     Context inner = ctx;
-    if (inner.depth < kMaxDepth) ++inner.depth;
+    ++inner.depth;
     Closers closers;
     Closers* saved = closers_;
     closers_ = &closers;
@@ -787,6 +791,9 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
       while (in_.peek().kind == TokenKind::space) in_.skip();
       break;
     case halign:
+      // an alignment in a cell of an alignment in a cell...: beyond a few,
+      // the command shows nothing and its cells are text
+      if (ctx.tables >= kMaxTables) break;
       open_text(out, ctx);
       this->halign(out, ctx);
       close_text(out, ctx);
@@ -1637,7 +1644,8 @@ void Renderer::halign(std::string& out, const Context& ctx) {
     const bool left_fil = has_fil(c.before), right_fil = has_fil(c.after);
     c.align = left_fil && right_fil ? " c" : left_fil ? " r" : "";
   }
-  const Context inner = text_context(ctx);
+  Context inner = text_context(ctx);
+  ++inner.tables;
   out += "<span class=\"table\">";
   for (;;) {
     // a row: cells up to "\cr"; "}" ends the table

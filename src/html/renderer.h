@@ -29,6 +29,7 @@ struct Context {
   bool name = false;    // inside a module name: "\X" ends it
   bool formula = false; // inside a <math> element: MathML only, html in <mtext>
   int depth = 0;        // nesting of groups and sub-texts
+  int tables = 0;       // nesting of alignments (each cell holds the rest of its row)
 };
 
 // The closing tags of the font switches still open at one level, closed
@@ -87,6 +88,7 @@ void append_escaped(std::string& out, std::string_view text);
 class Renderer {
  public:
   static constexpr int kMaxDepth = 100;
+  static constexpr int kMaxTables = 4;
 
   Renderer(TokenStream& in, const Vocabulary& vocabulary, MacroTable& macros)
       : in_(in), vocabulary_(vocabulary), macros_(macros) {}

@@ -14,6 +14,7 @@
 #include "html/document.h"
 #include "html/page.h"
 #include "html/page_file.h"
+#include "mathml_check.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ std::vector<Hostile> hostile_documents() {
       {"runaway definition", "\\def\\x{" + repeat("y", 100) + "\n\\M1. still shown\n\\fi\n"},
       {"boxes in math in boxes", head + repeat("\\hbox{$", 50000)},
       {"accents on nothing", head + repeat("\\'", 1000)},
+      {"a chain of commands, each the argument of the one before", head + repeat("\\hbox", 200000) + " x\n\\fi\n"},
+      {"alignments nested in their cells", head + repeat("\\halign{#\\cr", 20000) + "\n\\fi\n"},
+      {"scripts on scripts", head + "$x" + repeat("_1^2", 100000) + "$\n\\fi\n"},
+      {"fences left open", head + "$" + repeat("\\left(", 50000) + "$\n\\fi\n"},
       {"index without entries' ends", "\\inx\n\\:" + repeat("\\:\\\\{", 1000)},
       {"module numbers too large", "\\M99999999999. x\\X99999999999:y\\X\\U99999999999.\n\\fi\n"},
       {"frame tokens inside groups", head + "{\\it a \\fi \\M2. {\\bf b\\P c\\par\\inx\\:\\fin\\:\\con"},
@@ -66,7 +71,9 @@ std::vector<Hostile> hostile_documents() {
 TEST(Hostile, DocumentsEndWithAWholePage) {
   for (const Hostile& h : hostile_documents()) {
     SCOPED_TRACE(h.what);
-    expect_whole_page(html::render_page(html::document_text(h.document)));
+    const std::string page = html::render_page(html::document_text(h.document));
+    expect_whole_page(page);
+    EXPECT_EQ(html_check::mathml_fault(page), "");
   }
 }
 
