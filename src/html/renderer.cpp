@@ -393,7 +393,7 @@ void Renderer::script(std::string& out, char c, const Context& ctx) {
   after_operand_ = true;
 }
 
-// The operand of a script in a formula, one element: a group, a control
+// The operand of a script or an accent in a formula, one element: a group, a control
 // sequence with its arguments, or one character of a run.
 void Renderer::formula_operand(std::string& into, const Context& ctx) {
   Context inner = ctx;
@@ -819,6 +819,19 @@ void Renderer::control(std::string& out, const Token& t, const Rule& rule, const
       after_operand_ = true;
       break;
     }
+    case math_accent:
+      // in a formula the accent stands over its argument; elsewhere after it
+      if (ctx.formula) {
+        out += "<mover accent=\"true\">";
+        formula_operand(out, ctx);
+        math_token(out, "mo", rule.html, rule.name == "overline" ? " stretchy=\"true\"" : " stretchy=\"false\"");
+        out += "</mover>";
+      } else {
+        argument(out, ctx);
+        out += rule.html;
+      }
+      after_operand_ = true;
+      break;
     case delimiter: {
       const Token& d = in_.peek();
       if (ctx.formula && rule.name == "left") {

@@ -61,6 +61,7 @@ enum class Action : uint8_t {
                      // height in html (empty: as tall as what it encloses)
   fence,             // \lfloor: a delimiter of its natural size
   large_op,          // \sum: a large operator
+  math_accent,       // \bar{x}: the html is the accent put over the argument
   function,          // \sin: an operator name, upright
   // Pascal
   identifier,        // \\{name}, \|x

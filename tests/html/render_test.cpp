@@ -166,6 +166,9 @@ const Case kCases[] = {
    R"D(<math><mi>a</mi><mtext><span class="center"></span></mtext><mi>b</mi></math>)D"},
   {"a font switch as a one-item argument ends with it", R"D($\hbox\rm x$)D",
    R"D(<math><mtext><span></span></mtext><mi>x</mi></math>)D"},
+  {"accent over a letter", R"D($\bar d+\vec{v}$)D",
+   "<mover accent=\"true\"><mi>d</mi><mo stretchy=\"false\">¯</mo></mover>" BIN("+")
+   "<mover accent=\"true\"><mrow><mi>v</mi></mrow><mo stretchy=\"false\">→</mo></mover>"},
   {"font switch in a formula", R"D(${\rm d}x$)D", "<mrow><mrow class=\"f-span\"><mi>d</mi></mrow></mrow><mi>x</mi>"},
   // ---- module names
   {"module name", R"D(\X2:Имя\X)D",
