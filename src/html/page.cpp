@@ -506,6 +506,11 @@ void PageBuilder::build(PageSink& sink) {
 // The page up to its body.
 void PageBuilder::begin(Assembly& page) {
   const Outline& guess = outline_;
+  // the title may name a module: its links are resolved before its text is
+  // taken for the window's title and the running heads
+  std::string title;
+  append_resolved(title, title_, outline_.anchors);
+  title_ = std::move(title);
   std::string title_text = title_.empty() ? std::string() : strip_tags(title_);
   if (title_text.find_first_not_of(' ') == std::string::npos) {
     title_.clear();
