@@ -13,9 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const html::Text text = html::document_text(std::string_view(reinterpret_cast<const char*>(data), size));
   // A smaller allowance for expansion than the program's: the same bound,
   // reached sooner, so that a macro that blows up costs the campaign
-  // little and its time goes to variety.
+  // little and its time goes to variety (with 64 KB the documents that
+  // reached it took three fifths of the renderer's time).
   html::PageOptions options;
-  options.expansion_allowance = 1 << 16;
+  options.expansion_allowance = 1 << 14;
   const std::string page = html::render_page(text, options);
   if (!page.ends_with("</body>\n</html>\n") || page.find('\x01') != std::string::npos) std::abort();
   return 0;
