@@ -23,7 +23,7 @@ mkdir -p "$out/corpus" "$out/crashes"
 # still name files and lines.  Coverage leaves out the standard library's
 # functions (see coverage-ignore.txt).
 flags=(-std=c++20 -O2 -gline-tables-only -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-  -fsanitize-coverage-ignorelist="$here/coverage-ignore.txt" -I"$root/src")
+  -fsanitize-coverage-ignorelist="$here/coverage-ignore.txt" -I"$root/src" -I"$root/tests/html")
 clang++ "${flags[@]}" "$here/fuzz_page.cpp" $(ls "$root"/src/html/*.cpp | grep -v /main.cpp) "$root"/src/encoding/*.cpp \
   $(ls "$root"/src/platform/posix.cpp "$root"/src/platform/common.cpp "$root"/src/platform/output_file.cpp 2>/dev/null || true) \
   -o "$out/fuzz_page" 2>&1 | grep -v "^$" || true
