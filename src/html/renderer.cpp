@@ -144,6 +144,8 @@ bool Renderer::item(std::string& out, const Context& ctx) {
   // in a formula, what an item writes is the atom a script after it takes,
   // unless the item says otherwise (a run of letters, a script, a switch)
   const size_t before = out.size();
+  const size_t atom_before = atom_;
+  const Atom kind_before = atom_kind_;
   atom_set_ = false;
   switch (tok.kind) {
     case TokenKind::end:
@@ -186,7 +188,14 @@ bool Renderer::item(std::string& out, const Context& ctx) {
       }
       break;
   }
-  if (ctx.formula && !atom_set_ && out.size() > before) set_atom(before, Atom::plain);
+  if (ctx.formula && !atom_set_) {
+    if (out.size() > before) {
+      set_atom(before, Atom::plain);
+    } else {  // nothing written here (what was, went elsewhere): the atom stays
+      atom_ = atom_before;
+      atom_kind_ = kind_before;
+    }
+  }
   atom_set_ = false;
   return true;
 }
@@ -356,6 +365,7 @@ void Renderer::script(std::string& out, char c, const Context& ctx) {
   // atom it belongs to).
   size_t base = atom_;
   if (base > out.size() || atom_kind_ == Atom::scripted) base = out.size();
+  if (base < out.size() && out[base] != '<') base = out.size();  // every atom is an element
   const bool limits = base < out.size() && atom_kind_ == Atom::large_op;
   std::string base_text = out.substr(base);
   out.resize(base);

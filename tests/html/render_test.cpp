@@ -143,6 +143,8 @@ const Case kCases[] = {
   {"a second superscript has no base", "$x^a^b$",
    "<msup><mrow><mi>x</mi></mrow><mi>a</mi></msup><msup><mrow></mrow><mi>b</mi></msup>"},
   {"script of a closing bracket", "$(a)^2$", OPEN(")") "</mrow><mn>2</mn></msup>"},
+  {"a formula in a dropped argument leaves the base of a script", R"D($x\9{$y$}_k$)D",
+   "<math><msub><mrow><mi>x</mi></mrow><mi>k</mi></msub></math>"},
   {"display", "$$x$$", "<math display=\"block\"><mi>x</mi></math>"},
   {"decimal number", "$3.14$", "<math><mn>3.14</mn></math>"},
   {"fraction", R"D(${a\over b+1}$)D",
