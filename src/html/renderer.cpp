@@ -366,9 +366,11 @@ void Renderer::script(std::string& out, char c, const Context& ctx) {
   size_t base = atom_;
   if (base > out.size() || atom_kind_ == Atom::scripted) base = out.size();
   if (base < out.size() && out[base] != '<') base = out.size();  // every atom is an element
-  const bool limits = base < out.size() && atom_kind_ == Atom::large_op;
   std::string base_text = out.substr(base);
   out.resize(base);
+  // limits only on the operator alone (a space after it makes it ordinary)
+  const bool limits = atom_kind_ == Atom::large_op && base_text.starts_with("<mo") &&
+                      base_text.find("</mo>") + 5 == base_text.size();
   std::string_view after;  // the space after an operator name stays after its scripts
   if (base_text.size() > kFunctionSpace.size() && atom_kind_ == Atom::function && base_text.ends_with(kFunctionSpace)) {
     base_text.resize(base_text.size() - kFunctionSpace.size());

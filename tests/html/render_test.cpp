@@ -157,6 +157,8 @@ const Case kCases[] = {
    "<mi>θ</mi>" BIN("+") "<mi mathvariant=\"normal\">Δ</mi><mi>ϕ</mi>"},
   {"large operator with limits", R"D($\sum_{i=1}^n$)D",
    "<munderover><mo largeop=\"true\" movablelimits=\"true\">∑</mo><mrow><mi>i</mi>" REL("=") "<mn>1</mn></mrow><mi>n</mi></munderover>"},
+  {"a space after a large operator takes its limits away", R"D($\sum\,^n$)D",
+   "<msup><mrow><mo largeop=\"true\" movablelimits=\"true\">∑</mo><mspace width=\"0.1667em\"/></mrow><mi>n</mi></msup>"},
   {"operator name", R"D($\sin x$)D", "<mi class=\"fn-name\">sin</mi>" THIN "<mi>x</mi>"},
   {"operator name with a subscript", R"D($\max_k x$)D",
    "<msub><mrow><mi class=\"fn-name\">max</mi></mrow><mi>k</mi></msub>" THIN "<mi>x</mi>"},
