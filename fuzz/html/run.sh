@@ -5,10 +5,9 @@
 #
 #   [JOBS=n] [RUNS=n] [MAX_LEN=N] fuzz/html/run.sh [SECONDS]
 #
-# JOBS=n fuzzes in n processes at once (libFuzzer's fork mode: each child
-# fuzzes a while on a part of the corpus, the parent merges what it found);
-# RUNS=n ends the campaign after n executions, if SECONDS do not end it
-# first.  The last line gives the total executions and executions per
+# JOBS=n fuzzes in n processes at once (libFuzzer's workers, each a whole
+# fuzzer on the shared corpus); RUNS=n ends the campaign after n executions
+# in all, if SECONDS do not end it first.  The last line gives the total executions and executions per
 # second.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
