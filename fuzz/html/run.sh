@@ -7,8 +7,8 @@
 #
 # JOBS=n fuzzes in n processes at once (libFuzzer's workers, each a whole
 # fuzzer on the shared corpus); RUNS=n ends the campaign after n executions
-# in all, if SECONDS do not end it first.  The last line gives the total executions and executions per
-# second.
+# in all, if SECONDS do not end it first.  The last line gives the total
+# executions and executions per second.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
