@@ -8,6 +8,7 @@
 #   share/man/man1/rivizi.1.gz, rivizi-html.1.gz, rivizi-pas.1.gz  English manual pages
 #   share/man/ru/man1/rivizi.1.gz, ...             Russian manual pages (UTF-8)
 #   share/doc/rivizi/README.md, guide.ru.md        README and the Russian guide
+#   share/doc/rivizi/doc/*.md                      the pages the README links to
 #   share/doc/rivizi/copyright, changelog.gz       as Debian wants them
 #   share/doc/rivizi/examples/demo.qev, demo.chg   the example
 #   share/doc/rivizi/examples/podschet.qev         the example for rivizi-pas

@@ -5,7 +5,8 @@
 #   rivizi.exe, rivizi-html.exe,
 #   rivizi-pas.exe                    the programs, stripped (nothing else
 #                                     is needed: they are linked statically)
-#   README.md, doc/guide.ru.md        the README and the Russian guide
+#   README.md, doc/*.md               the README, its pages and the Russian
+#                                     guide
 #   man/*.html, man/ru/*.html         the manual pages as web pages
 #   examples/demo.qev, demo.chg,
 #   examples/podschet.qev             the examples
@@ -39,7 +40,7 @@ for program in rivizi rivizi-html rivizi-pas; do
   if command -v "$strip" >/dev/null 2>&1; then "$strip" "$stage/rivizi/$program.exe"; fi
 done
 cp "$src/README.md" "$stage/rivizi/"
-cp "$src/doc/guide.ru.md" "$stage/rivizi/doc/"
+cp "$src"/doc/*.md "$stage/rivizi/doc/"
 for page in "$src"/man/*.1 "$src"/man/ru/*.1; do
   relative=${page#"$src"/}
   man_to_html "$page" >"$stage/rivizi/${relative%.1}.1.html"

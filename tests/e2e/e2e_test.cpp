@@ -1,7 +1,7 @@
 // End-to-end runner: every folder under tests/e2e/cases is one run of the
 // built rivizi binary in a fresh work directory, with its console, exit
 // status and documents compared byte for byte against the folder's
-// expected/ files. The folder format is described in README.md
+// expected/ files. The folder format is described in doc/testing.md
 // ("End-to-end cases") and summarised here:
 //
 //   args | args.utf8        one argument per line (absent: no arguments)

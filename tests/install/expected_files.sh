@@ -12,6 +12,9 @@ expected_files() {
     echo share/man/ru/man1/rivizi-pas.1.gz
     echo share/doc/rivizi/README.md
     echo share/doc/rivizi/guide.ru.md
+    for page in benchmarks building encodings files html pas testing usage windows; do
+      echo share/doc/rivizi/doc/$page.md
+    done
     echo share/doc/rivizi/copyright
     echo share/doc/rivizi/changelog.gz
     echo share/doc/rivizi/examples/demo.qev
@@ -36,6 +39,7 @@ source_of() {
     share/doc/rivizi/examples/*) echo "examples/${1#share/doc/rivizi/examples/}" ;;
     share/doc/rivizi/README.md)  echo README.md ;;
     share/doc/rivizi/guide.ru.md) echo doc/guide.ru.md ;;
+    share/doc/rivizi/doc/*)      echo "doc/${1#share/doc/rivizi/doc/}" ;;
     share/doc/rivizi/copyright) echo cmake/debian/copyright ;;
     share/doc/rivizi/changelog.gz) echo cmake/debian/changelog ;;
     share/lintian/overrides/rivizi) echo cmake/debian/lintian-overrides ;;

@@ -1,7 +1,7 @@
 // Small sources and the exact program rivizi-pas must write for each, with
 // its console and exit status: one row per construct and per error.  The
 // expected programs are worked out by hand from the rules of the program
-// text (README, "rivizi-pas").  Sources and programs are UTF-8 (a source of
+// text (doc/pas.md).  Sources and programs are UTF-8 (a source of
 // nothing but ASCII reads alike as code page 866); the console is UTF-8.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
