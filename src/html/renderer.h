@@ -193,6 +193,13 @@ class Renderer {
   void fraction(std::string& out, const Level& level, const Context& ctx);
 
   void control(std::string& out, const Token& t, const Rule& rule, const Context& ctx);
+  // The rooms of the renderer: each interprets the actions of its concern
+  // and says false to the others.
+  bool setup_command(std::string& out, const Token& t, const Rule& rule, const Context& ctx);
+  bool text_command(std::string& out, const Token& t, const Rule& rule, const Context& ctx);
+  bool formula_command(std::string& out, const Token& t, const Rule& rule, const Context& ctx);
+  bool pascal_command(std::string& out, const Token& t, const Rule& rule, const Context& ctx);
+  bool alignment_command(std::string& out, const Token& t, const Rule& rule, const Context& ctx);
   void character(std::string& out, char c, const Context& ctx);
   void run(std::string& out, std::string_view text, const Context& ctx);
   void group(std::string& out, const Context& ctx);
@@ -207,6 +214,7 @@ class Renderer {
   void unknown(std::string& out, std::string_view name, const Context& ctx);
   void skip_raw_argument();
   void skip_value(bool assignment);
+  void skip_size();
   int read_number();
   void halign(std::string& out, const Context& ctx);
   void script(std::string& out, char c, const Context& ctx);

@@ -1,0 +1,477 @@
+// Formulas: math between "$" signs, as MathML inside a <math> element and
+// as html elsewhere (Pascal in code parts): scripts, fractions, roots,
+// fences, operators and their spacing.
+#include "html/renderer_common.h"
+#include "html/renderer.h"
+
+namespace html {
+namespace {
+
+// The width in a formula of a space the vocabulary writes as a character.
+std::string_view space_width(std::string_view html) {
+  struct Width {
+    std::string_view html, width;
+  };
+  static constexpr Width kWidths[] = {
+    {" ", "0.3333em"},       {"\u00A0", "0.3333em"},      {"\u2009", kThinWidth},
+    {"\u205F", kMediumWidth}, {"\u2005", kThickWidth},       {"\u2002", "0.5em"},
+    {"\u2003", "1em"},       {"\u2003\u2003", "2em"},
+  };
+  for (const Width& w : kWidths)
+    if (w.html == html) return w.width;
+  return kThinWidth;
+}
+
+}  // namespace
+
+// "^" or "_" has been read: its operand is a group, a control sequence
+// with its arguments, or one character.
+void Renderer::script(std::string& out, char c, const Context& ctx) {
+  if (!ctx.formula) {
+    out += c == '^' ? "<sup>" : "<sub>";
+    if (in_.peek().kind == TokenKind::run) {
+      std::string_view first = first_character();
+      if (!first.empty() && first[0] >= '0' && first[0] <= '9') {
+        out += first;
+      } else {
+        out += "<i>";
+        out += first;
+        out += "</i>";
+      }
+    } else {
+      argument(out, ctx);
+    }
+    out += c == '^' ? "</sup>" : "</sub>";
+    after_operand_ = true;
+    return;
+  }
+  // The base is the atom before the script; an atom that has its scripts
+  // already, or none, gives an empty base (so each script moves only the
+  // atom it belongs to).
+  size_t base = atom_;
+  if (base > out.size() || atom_kind_ == Atom::scripted) base = out.size();
+  if (base < out.size() && out[base] != '<') base = out.size();  // every atom is an element
+  std::string base_text = out.substr(base);
+  out.resize(base);
+  // limits only on the operator alone (a space after it makes it ordinary)
+  const bool limits = atom_kind_ == Atom::large_op && base_text.starts_with("<mo") &&
+                      base_text.find("</mo>") + 5 == base_text.size();
+  std::string_view after;  // the space after an operator name stays after its scripts
+  if (base_text.size() > kFunctionSpace.size() && atom_kind_ == Atom::function && base_text.ends_with(kFunctionSpace)) {
+    base_text.resize(base_text.size() - kFunctionSpace.size());
+    after = kFunctionSpace;
+  }
+  // the operands: this script, and the other one right after it
+  std::string scripts[2];  // [0] below, [1] above
+  const bool above = c == '^';
+  formula_operand(scripts[above], ctx);
+  const Token& next = in_.peek();
+  if (next.is_char(above ? '_' : '^')) {
+    in_.skip();
+    formula_operand(scripts[!above], ctx);
+  }
+  // a large operator takes its scripts as limits (below and above it in a
+  // display; the browser moves them to the side in running text), with the
+  // operator itself as the base, so that it stays an operator
+  const char* element = limits ? (scripts[0].empty() ? "mover" : scripts[1].empty() ? "munder" : "munderover")
+                               : (scripts[0].empty() ? "msup" : scripts[1].empty() ? "msub" : "msubsup");
+  out += '<';
+  out += element;
+  out += limits ? ">" : "><mrow>";
+  out += base_text;
+  out += limits ? "" : "</mrow>";
+  out += scripts[0];
+  out += scripts[1];
+  out += "</";
+  out += element;
+  out += '>';
+  out += after;
+  set_atom(base, Atom::scripted);
+  after_operand_ = true;
+}
+
+// The operand of a script or an accent in a formula, one element: a group, a control
+// sequence with its arguments, or one character of a run.
+void Renderer::formula_operand(std::string& into, const Context& ctx) {
+  Context inner = ctx;
+  if (inner.depth < kMaxDepth) ++inner.depth;
+  new_level();
+  const size_t start = into.size();
+  if (in_.peek().kind == TokenKind::run) {
+    std::string_view first = first_character();
+    if (!first.empty()) math_token(into, first[0] >= '0' && first[0] <= '9' ? "mn" : "mi", first);
+  } else if (in_.peek().kind == TokenKind::begin_group) {
+    argument(into, inner);  // a group is one <mrow>
+  } else {
+    into += "<mrow>";
+    argument(into, inner);
+    into += "</mrow>";
+  }
+  if (into.size() == start) into += "<mrow></mrow>";
+}
+
+// A relation always has space around it, a binary operator only after an
+// operand (otherwise it is a sign, as in "-1").
+void Renderer::spaced(std::string& out, std::string_view symbol, bool relation, const Context& ctx) {
+  const bool space = relation || after_operand_;
+  if (ctx.formula) {
+    const std::string_view width = !space ? "0" : relation ? kThickWidth : kMediumWidth;
+    // nothing before a relation at the start of a formula: no space there
+    const std::string_view left = relation && atom_ == std::string::npos ? "0" : width;
+    if (symbol.starts_with('<')) {  // a formula of its own ("\mathbin{...}")
+      if (space && left != "0") math_space(out, left);
+      out += symbol;
+      if (space) math_space(out, width);
+    } else {
+      out += "<mo lspace=\"";
+      out += left;
+      out += "\" rspace=\"";
+      out += width;
+      out += "\">";
+      out += symbol;
+      out += "</mo>";
+    }
+  } else if (space) {
+    out += ctx.math ? kNarrowNbsp : std::string_view(" ");
+    out += symbol;
+    out += ctx.math ? kThin : std::string_view(" ");
+  } else {
+    out += symbol;
+  }
+  after_operand_ = false;
+}
+
+// "{a \over b}": the html of the group becomes a fraction.
+void Renderer::fraction(std::string& out, const Level& level, const Context& ctx) {
+  std::string denominator = out.substr(level.over);
+  std::string numerator = out.substr(level.start, level.over - level.start);
+  out.resize(level.start);
+  if (ctx.formula) {
+    out += "<mfrac><mrow>";
+    out += numerator;
+    out += "</mrow><mrow>";
+    out += denominator;
+    out += "</mrow></mfrac>";
+  } else {
+    out += "<span class=\"frac\"><span class=\"nu\">";
+    out += numerator;
+    out += "</span><span class=\"de\">";
+    out += denominator;
+    out += "</span></span>";
+  }
+  after_operand_ = true;
+}
+
+// "$" has been read: Pascal or math up to the next "$", a formula: MathML.
+void Renderer::math(std::string& out, const Context& ctx) {
+  if (ctx.depth >= kMaxDepth) {
+    out += '$';
+    return;
+  }
+  const bool display = in_.peek().kind == TokenKind::math_shift;
+  if (display) in_.skip();
+  Context inner = ctx;
+  inner.pascal = inner.math = inner.formula = true;
+  ++inner.depth;
+  out += display ? "<math display=\"block\">" : "<math>";
+  after_operand_ = false;
+  Closers closers;
+  Closers* saved = closers_;
+  closers_ = &closers;
+  new_level();
+  Level level{out.size()};
+  Level* saved_level = level_;
+  level_ = &level;
+  while (item(out, inner)) {
+  }
+  if (in_.peek().kind == TokenKind::math_shift) {
+    in_.skip();
+    if (display && in_.peek().kind == TokenKind::math_shift) in_.skip();
+  }
+  closers.close(out);
+  closers_ = saved;
+  level_ = saved_level;
+  if (level.over != std::string::npos) fraction(out, level, inner);
+  out += "</math>";
+}
+
+// Characters of a formula: relations and binary operators spaced as the
+// operands around them ask, punctuation with a thin space after it,
+// brackets at their natural size, the rest ordinary symbols.
+void Renderer::formula_character(std::string& out, char c, const Context& ctx) {
+  switch (c) {
+    case '=': spaced(out, "=", true, ctx); return;
+    case '<': spaced(out, "&lt;", true, ctx); return;
+    case '>': spaced(out, "&gt;", true, ctx); return;
+    case ':': spaced(out, ":", true, ctx); return;
+    case '+': spaced(out, "+", false, ctx); return;
+    case '-': spaced(out, "\u2212", false, ctx); return;
+    case '*': spaced(out, "\u2217", false, ctx); return;
+    case ',':
+    case ';':
+      math_token(out, "mo", std::string_view(&c, 1), " separator=\"true\" lspace=\"0\" rspace=\"0.1667em\"");
+      after_operand_ = false;
+      return;
+    case '\'': math_token(out, "mo", "\u2032", " lspace=\"0\" rspace=\"0\""); return;
+    case '(':
+    case '[':
+      math_token(out, "mo", std::string_view(&c, 1), kNaturalFence);
+      after_operand_ = false;
+      return;
+    case ')':
+    case ']':
+      math_token(out, "mo", std::string_view(&c, 1), kNaturalFence);
+      after_operand_ = true;
+      return;
+    case '^':
+    case '_':
+      script(out, c, ctx);
+      return;
+    case '.':
+      // "1.5": the digits after the point belong to the number before it
+      if (atom_ < out.size() && out.compare(atom_, 4, "<mn>") == 0 && out.ends_with("</mn>") &&
+          in_.peek().kind == TokenKind::run && in_.peek().text[0] >= '0' && in_.peek().text[0] <= '9') {
+        const Token digits = in_.next();
+        size_t n = 0;
+        while (n < digits.text.size() && digits.text[n] >= '0' && digits.text[n] <= '9') ++n;
+        if (n < digits.text.size()) in_.unread({TokenKind::run, digits.text.substr(n)});
+        out.resize(out.size() - 5);
+        out += '.';
+        out += digits.text.substr(0, n);
+        out += "</mn>";
+        set_atom(atom_, Atom::plain);
+        return;
+      }
+      [[fallthrough]];
+    default: {
+      std::string escaped;
+      append_escaped(escaped, std::string_view(&c, 1));
+      math_token(out, "mo", escaped, " lspace=\"0\" rspace=\"0\"");
+      after_operand_ = c == '.' ? after_operand_ : true;
+      return;
+    }
+  }
+}
+
+// A symbol of the vocabulary in a formula: a letter-like symbol is an
+// identifier, a large operator and a fence are operators, and what the
+// vocabulary writes as html is text.
+void Renderer::formula_symbol(std::string& out, const Rule& rule) {
+  if (rule.html.empty() || rule.html == "\u00AD") return;  // a possible hyphen: none in a formula
+  if (rule.html.find_first_of("< ") != std::string_view::npos) {
+    out += "<mtext>";
+    out += rule.html;
+    out += "</mtext>";
+  } else if (rule.action == Action::large_op) {
+    set_atom(out.size(), Atom::large_op);
+    math_token(out, "mo", rule.html, " largeop=\"true\" movablelimits=\"true\"");
+  } else if (rule.action == Action::fence) {
+    math_token(out, "mo", rule.html, kNaturalFence);
+  } else if (rule.html.size() == 2 && rule.html[0] == '\xCE' && rule.html[1] >= '\x91' && rule.html[1] <= '\xA9') {
+    math_token(out, "mi", rule.html, " mathvariant=\"normal\"");  // capital Greek letters stand upright
+  } else {
+    math_token(out, "mi", rule.html);
+  }
+}
+
+// "\left" has been read: the delimiter, the formula up to "\right" and
+// its delimiter are one element, the delimiters as tall as what they
+// enclose; an "\over" between them makes a fraction of that part alone.
+void Renderer::fenced(std::string& out, const Context& ctx) {
+  if (ctx.depth >= kMaxDepth) {
+    formula_delimiter(out, "");
+    return;
+  }
+  Context inner = ctx;
+  ++inner.depth;
+  out += "<mrow>";
+  formula_delimiter(out, "");
+  Closers closers;
+  Closers* saved = closers_;
+  closers_ = &closers;
+  new_level();
+  Level level{out.size()};
+  Level* saved_level = level_;
+  level_ = &level;
+  bool right = false;
+  for (;;) {
+    const Token& t = in_.peek();
+    if (t.is_control("right") && t.pascal_rule && t.pascal_rule->action == Action::delimiter) {
+      in_.skip();
+      right = true;
+      break;
+    }
+    if (t.kind == TokenKind::end_group) break;  // the group around ends first
+    if (!item(out, inner)) break;
+  }
+  closers.close(out);
+  closers_ = saved;
+  level_ = saved_level;
+  if (level.over != std::string::npos) fraction(out, level, inner);
+  if (right) formula_delimiter(out, "");
+  out += "</mrow>";
+  after_operand_ = true;
+}
+
+// "\bigl(", "\left\lfloor": the delimiter that follows, of the given
+// height; an empty height: as tall as the formula around it.
+void Renderer::formula_delimiter(std::string& out, std::string_view size) {
+  const Token d = in_.next();
+  if (d.is_char('.')) return;  // no delimiter
+  std::string glyph;
+  if (d.kind == TokenKind::character) {
+    // "<" and ">" stand for angle brackets here
+    glyph = d.text == "<" ? "\u27E8" : d.text == ">" ? "\u27E9" : std::string(d.text);
+    if (glyph == "&") glyph = "&amp;";
+  } else if (d.kind == TokenKind::control) {
+    const Rule* r = d.pascal_rule;
+    if (r && (r->action == Action::fence || r->action == Action::symbol) && !r->html.empty() &&
+        r->html.find_first_of("< ") == std::string_view::npos) {
+      glyph = r->html;
+    } else if (d.text.size() == 1 && (d.text == "{" || d.text == "}" || d.text == "|")) {
+      glyph = d.text == "|" ? "\u2016" : std::string(d.text);
+    }
+  }
+  if (glyph.empty()) {  // no delimiter: the token is read as it comes
+    in_.unread(d);
+    return;
+  }
+  if (size.empty()) {
+    math_token(out, "mo", glyph, kTallFence);
+  } else {
+    std::string attributes = " lspace=\"0\" rspace=\"0\" stretchy=\"true\" symmetric=\"true\" minsize=\"";
+    attributes += size;
+    attributes += "\" maxsize=\"";
+    attributes += size;
+    attributes += '"';
+    math_token(out, "mo", glyph, attributes);
+  }
+}
+
+// The commands of math.
+bool Renderer::formula_command(std::string& out, const Token&, const Rule& rule, const Context& ctx) {
+  using enum Action;
+  switch (rule.action) {
+    case symbol:
+    case fence:
+    case large_op:
+      if (ctx.formula) {
+        formula_symbol(out, rule);
+      } else {
+        out += rule.html;
+      }
+      if (ctx.math) after_operand_ = true;  // a letter or a sign that stands for a value
+      break;
+    case space:
+      if (ctx.formula) {
+        math_space(out, space_width(rule.html));
+        set_atom(atom_, atom_kind_);  // a space is no base of a script
+      } else {
+        out += rule.html;
+      }
+      break;
+    case over:
+      if (level_ && level_->over == std::string::npos) {
+        closers_->close(out);
+        level_->over = out.size();
+      }
+      if (ctx.formula) set_atom(std::string::npos, Atom::plain);
+      after_operand_ = false;
+      break;
+    case root: {
+      out += ctx.formula ? "<msqrt>" : "<span class=\"root\">\u221A<span class=\"rad\">";
+      bool saved = after_operand_;
+      after_operand_ = false;
+      new_level();
+      argument(out, ctx);
+      after_operand_ = saved;
+      out += ctx.formula ? "</msqrt>" : "</span></span>";
+      after_operand_ = true;
+      break;
+    }
+    case math_accent:
+      // in a formula the accent stands over its argument; elsewhere after it
+      if (ctx.formula) {
+        out += "<mover accent=\"true\">";
+        formula_operand(out, ctx);
+        math_token(out, "mo", rule.html, rule.name == "overline" ? " stretchy=\"true\"" : " stretchy=\"false\"");
+        out += "</mover>";
+      } else {
+        argument(out, ctx);
+        out += rule.html;
+      }
+      after_operand_ = true;
+      break;
+    case delimiter: {
+      const Token& d = in_.peek();
+      if (ctx.formula && rule.name == "left") {
+        fenced(out, ctx);
+      } else if (ctx.formula) {
+        formula_delimiter(out, rule.html);
+      } else if (d.is_char('.')) {  // no delimiter
+        in_.skip();
+      } else if (d.kind == TokenKind::character || d.kind == TokenKind::control) {
+        argument(out, ctx);  // the size is the browser's; the delimiter itself is shown
+      }
+      break;
+    }
+    case function:
+      if (ctx.formula) {
+        if (after_operand_) math_space(out, kThinWidth);
+        set_atom(out.size(), Atom::function);
+        math_token(out, "mi", rule.html, " class=\"fn-name\"");
+        out += kFunctionSpace;
+      } else {
+        if (after_operand_) out += kThin;
+        out += "<span class=\"fn-name\">";
+        out += rule.html;
+        out += "</span>";
+        out += kThin;
+      }
+      after_operand_ = false;
+      break;
+    case relation:
+      spaced(out, rule.html, true, ctx);
+      break;
+    case binary:
+      spaced(out, rule.html, false, ctx);
+      break;
+    case prefix:
+      if (ctx.formula) {
+        math_token(out, "mo", rule.html, " lspace=\"0\" rspace=\"0\"");
+      } else {
+        out += rule.html;
+      }
+      after_operand_ = false;
+      break;
+    case math_bin:
+    case math_rel: {
+      std::string inside;
+      const bool operand_before = after_operand_;
+      after_operand_ = false;  // the operator inside is not spaced itself
+      new_level();
+      argument(inside, ctx);
+      after_operand_ = operand_before;
+      spaced(out, inside, rule.action == math_rel, ctx);
+      break;
+    }
+    case math_op:
+      if (ctx.formula) {
+        out += "<mrow>";
+        new_level();
+        argument(out, ctx);
+        out += "</mrow>";
+        math_space(out, kThinWidth);
+      } else {
+        argument(out, ctx);
+        out += kThin;
+      }
+      after_operand_ = false;
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+}  // namespace html

@@ -1,0 +1,293 @@
+// Paragraphs and text: the prose with its ligatures, letters in math,
+// font switches, accents, boxes, centred lines and hanging paragraphs.
+#include "html/renderer_common.h"
+#include "html/renderer.h"
+
+namespace html {
+namespace {
+
+// Characters that stand for themselves in prose (see character()): neither
+// the start of a ligature nor in need of an escape.
+struct PlainInProse {
+  bool table[256] = {};
+  constexpr PlainInProse() {
+    for (int c = 0x20; c < 0x7F; ++c) table[c] = true;
+    for (char c : std::string_view("-`',<>&\""))
+      table[static_cast<unsigned char>(c)] = false;
+  }
+};
+constexpr PlainInProse kPlainInProse;
+
+}  // namespace
+
+void Renderer::count_letters(std::string_view text) {
+  for (char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b == 0xD0 || b == 0xD1) ++cyrillic_;
+    else if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ++latin_;
+  }
+}
+
+void Renderer::prose(std::string& out) {
+  const size_t from = out.size();
+  prose_text(out);
+  count_letters(std::string_view(out).substr(from));
+}
+
+void Renderer::prose_text(std::string& out) {
+  const Token t = in_.next();
+  out += t.kind == TokenKind::space ? std::string_view(" ") : t.text;
+  for (;;) {
+    const PlainText more = in_.plain_text(kPlainInProse.table);
+    out += more.text;
+    if (!more.goes_on) break;
+    out += ' ';
+  }
+}
+
+void Renderer::run(std::string& out, std::string_view text, const Context& ctx) {
+  if (!ctx.math) {
+    out += text;  // letters, digits, blanks: nothing to escape
+    if (!ctx.pascal) count_letters(text);
+    return;
+  }
+  // In math letters are italic and blanks do not count; in a formula each
+  // letter is a variable of its own and a run of digits a number.
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ' ') {
+      ++i;
+    } else if (c >= '0' && c <= '9') {
+      size_t j = i;
+      while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+      if (ctx.formula) {
+        set_atom(out.size(), Atom::plain);
+        math_token(out, "mn", text.substr(i, j - i));
+      } else {
+        out += text.substr(i, j - i);
+      }
+      i = j;
+    } else if (ctx.formula) {
+      size_t n = utf8_length(c);
+      if (n > text.size() - i) n = text.size() - i;
+      set_atom(out.size(), Atom::plain);
+      math_token(out, "mi", text.substr(i, n));
+      i += n;
+    } else {
+      size_t j = i;
+      while (j < text.size() && text[j] != ' ' && !(text[j] >= '0' && text[j] <= '9')) ++j;
+      out += "<i>";
+      out += text.substr(i, j - i);
+      out += "</i>";
+      i = j;
+    }
+  }
+  after_operand_ = true;
+}
+
+void Renderer::character(std::string& out, char c, const Context& ctx) {
+  if (!ctx.pascal) {
+    // prose: the ligatures of dashes and quotes
+    auto next_is = [&](char d) {
+      if (in_.peek().is_char(d)) {
+        in_.skip();
+        return true;
+      }
+      return false;
+    };
+    switch (c) {
+      case '-':
+        if (next_is('-')) {
+          out += next_is('-') ? "\u2014" : "\u2013";
+        } else {
+          out += '-';
+        }
+        return;
+      case '`': out += next_is('`') ? "\u201C" : "\u2018"; return;
+      case '\'': out += next_is('\'') ? "\u201D" : "\u2019"; return;
+      case ',':
+        if (next_is(',')) {
+          out += "\u201E";
+          return;
+        }
+        break;
+      case '<': out += next_is('<') ? "\u00AB" : "&lt;"; return;
+      case '>': out += next_is('>') ? "\u00BB" : "&gt;"; return;
+      default: break;
+    }
+    append_escaped(out, std::string_view(&c, 1));
+    return;
+  }
+  if (ctx.formula) {
+    formula_character(out, c, ctx);
+    return;
+  }
+  if (ctx.math) {
+    switch (c) {
+      case '=': spaced(out, "=", true, ctx); return;
+      case '<': spaced(out, "&lt;", true, ctx); return;
+      case '>': spaced(out, "&gt;", true, ctx); return;
+      case '+': spaced(out, "+", false, ctx); return;
+      case '-': spaced(out, "\u2212", false, ctx); return;
+      case '*': spaced(out, "\u2217", false, ctx); return;
+      case '/': spaced(out, "/", false, ctx); return;
+      case ',': out += ",\u2009"; after_operand_ = false; return;
+      case ';': out += ";\u2009"; after_operand_ = false; return;
+      case '\'': out += "\u2032"; return;
+      case '(':
+      case '[': out += c; after_operand_ = false; return;
+      case ')':
+      case ']': out += c; after_operand_ = true; return;
+      case '^':
+      case '_':
+        script(out, c, ctx);
+        return;
+      default: break;
+    }
+  }
+  append_escaped(out, std::string_view(&c, 1));
+  after_operand_ = c == '.' ? after_operand_ : true;
+}
+
+// "\lowercase{...}", "\uppercase{...}": the Latin letters of the text
+// (not of its markup) change case.
+void Renderer::case_change(std::string& out, bool upper, const Context& ctx) {
+  const size_t start = out.size();
+  argument(out, ctx);
+  bool in_tag = false, in_entity = false;
+  for (size_t i = start; i < out.size(); ++i) {
+    char& c = out[i];
+    if (c == '<') in_tag = true;
+    else if (c == '>') in_tag = false;
+    else if (c == '&') in_entity = true;
+    else if (c == ';') in_entity = false;
+    else if (!in_tag && !in_entity) {
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+}
+
+// The commands of text.
+bool Renderer::text_command(std::string& out, const Token&, const Rule& rule, const Context& ctx) {
+  using enum Action;
+  switch (rule.action) {
+    case center:
+      open_text(out, ctx);
+      out += "<span class=\"center\">";
+      argument(out, text_context(ctx));
+      out += "</span>";
+      close_text(out, ctx);
+      break;
+    case character: {
+      const int code = read_number();
+      std::string c;
+      if (code == '<' || code == '>' || code == '&' || code == '"') {
+        append_escaped(c, std::string(1, static_cast<char>(code)));
+      } else if (code >= 0x20 && code < 0x7F) {
+        c += static_cast<char>(code);
+      } else if (code >= 0) {
+        c += "\uFFFD";
+      }
+      if (ctx.formula && !c.empty()) {
+        math_token(out, "mi", c);
+      } else {
+        out += c;
+      }
+      after_operand_ = true;
+      break;
+    }
+    case hex_box: {
+      // three hexadecimal digits: the class, the font, the position; the
+      // symbols plain text takes from the symbol font
+      std::string_view digits = in_.peek().kind == TokenKind::run ? in_.peek().text : std::string_view();
+      std::string_view code = digits.substr(0, 3);
+      if (code.size() == 3) {
+        in_.skip();
+        if (digits.size() > 3) in_.unread({TokenKind::run, digits.substr(3)});
+        std::string_view c = code == "278" ? "\u00A7" : code == "27B" ? "\u00B6" : code == "279" ? "\u2020"
+                             : code == "27A" ? "\u2021" : "\uFFFD";
+        if (ctx.formula) {
+          math_token(out, "mi", c);
+        } else {
+          out += c;
+        }
+      }
+      break;
+    }
+    case lowercase:
+    case uppercase:
+      case_change(out, rule.action == uppercase, ctx);
+      break;
+    case hang:
+      if (rule.name == "hangindent") skip_value(true);
+      if (!ctx.math && !layout_) paragraph_class_ = "hang";
+      break;
+    case item:
+    case text_indent:
+      if (!ctx.math && !layout_) paragraph_class_ = rule.name == "itemitem" ? "hang2" : "hang";
+      open_text(out, ctx);
+      out += "<span class=\"label\">";
+      argument(out, text_context(ctx));
+      out += "</span>";
+      close_text(out, ctx);
+      while (in_.peek().kind == TokenKind::space) in_.skip();
+      break;
+    case font:
+      if (ctx.formula) {
+        // a style for the rest of the group: "i", "b", "code", "span"...
+        const std::string_view element = rule.html.substr(0, rule.html.find(' '));
+        out += "<mrow class=\"f-";
+        out += rule.html == "span class=\"sc\"" ? "sc" : element;
+        out += "\">";
+        closers_->push("mrow");
+        set_atom(std::string::npos, Atom::plain);
+      } else {
+        out += '<';
+        out += rule.html;
+        out += '>';
+        closers_->push(rule.html.substr(0, rule.html.find(' ')));
+      }
+      break;
+    case accent: {
+      std::string letter;
+      Context inner = ctx;
+      if (inner.depth < kMaxDepth) ++inner.depth;
+      if (in_.peek().kind == TokenKind::run) {
+        letter = first_character();
+      } else {
+        argument(letter, inner);
+      }
+      if (!letter.empty() && letter[0] != '<') {
+        size_t n = utf8_length(static_cast<unsigned char>(letter[0]));
+        letter.insert(n < letter.size() ? n : letter.size(), rule.html);
+        if (ctx.formula) {
+          math_token(out, "mi", letter);
+          break;
+        }
+      }
+      out += letter;
+      break;
+    }
+    case paragraph:
+    case line_break:
+    case code_end:
+      if (!ctx.formula) out += "<br>";
+      break;
+    case skip:
+      break;
+    case box: {
+      skip_size();
+      open_text(out, ctx);
+      argument(out, text_context(ctx));
+      close_text(out, ctx);
+      break;
+    }
+    default:
+      return false;
+  }
+  return true;
+}
+
+}  // namespace html
