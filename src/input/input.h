@@ -12,6 +12,19 @@ extern ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
 extern int LIMIT;
 extern int LOC;
 
+// A checksum of a text read piece by piece: the same for the same text
+// however the pieces were cut.  Eight-byte words are mixed in four
+// independent lanes, so that the multiplications overlap; the bytes of a
+// word not yet complete wait in TAIL.
+struct TEXT_SUM {
+  uint64_t LANE[4];
+  uint64_t LENGTH;
+  unsigned char TAIL[32];
+};
+void START_SUM(TEXT_SUM& s);
+void ADD_TO_SUM(TEXT_SUM& s, const unsigned char* p, size_t n);
+uint64_t SUM_VALUE(const TEXT_SUM& s);
+
 // An input file read in large blocks.  BLOCK holds code page 866: the
 // bytes of a file in another encoding are read into RAW and converted into
 // BLOCK as they arrive.
@@ -21,7 +34,7 @@ struct INPUT_FILE {
   int POS;          // next unread byte in BLOCK
   int FILL;         // bytes in BLOCK
   encoding::Encoding ENCODING;  // the file's: its characters become code page 866
-  uint64_t SUM;     // checksum of the text read since the file was opened
+  TEXT_SUM SUM;     // of the text read since the file was opened
   unsigned char BLOCK[1 << 16];
   unsigned char RAW[(1 << 16) - encoding::TextToCp866::kCarry];
   encoding::TextToCp866 DECODER;
@@ -40,6 +53,9 @@ void NOTE_FIRST_PASS();
 // in between (an editor saving it) ends the run.
 void CHECK_INPUT_UNCHANGED();
 bool INPUT_LN(INPUT_FILE& f);
+// A reading whose messages another reading of the same input shows: the
+// line reader reports nothing then.
+extern bool QUIET_READING;
 void CLOSE_INPUT_FILES();
 // Opens an input file for reading from its start; false when it cannot.
 // A UTF-8 file's byte-order mark is passed over.

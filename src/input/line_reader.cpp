@@ -18,33 +18,53 @@
 ASCII_CODE BUFFER[LONG_BUF_SIZE + 1 + SPARE];
 int LIMIT = 0;
 int LOC = 0;
-INPUT_FILE QEV_FILE = {-1, true, 0, 0, encoding::Encoding::cp866, 0, {}, {}, {}, 0};
-INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, encoding::Encoding::cp866, 0, {}, {}, {}, 0};
+INPUT_FILE QEV_FILE = {-1, true, 0, 0, encoding::Encoding::cp866, {}, {}, {}, {}, 0};
+INPUT_FILE CHANGE_FILE = {-1, true, 0, 0, encoding::Encoding::cp866, {}, {}, {}, {}, 0};
 uint64_t FIRST_PASS_SUM[2] = {0, 0};
+bool QUIET_READING = false;
+
+namespace {
+constexpr uint64_t SUM_K = 0x9E3779B97F4A7C15ull;
+
+void MIX_WORDS(TEXT_SUM& s, const unsigned char* p) {
+  for (int j = 0; j < 4; ++j) {
+    uint64_t w;
+    std::memcpy(&w, p + 8 * j, 8);
+    s.LANE[j] = (s.LANE[j] ^ w) * SUM_K;
+    s.LANE[j] ^= s.LANE[j] >> 29;
+  }
+}
+}  // namespace
+
+void START_SUM(TEXT_SUM& s) {
+  for (int j = 0; j < 4; ++j) s.LANE[j] = static_cast<uint64_t>(j);
+  s.LENGTH = 0;
+}
+
+void ADD_TO_SUM(TEXT_SUM& s, const unsigned char* p, size_t n) {
+  size_t waiting = s.LENGTH % 32;
+  s.LENGTH += n;
+  if (waiting > 0) {
+    const size_t take = n < 32 - waiting ? n : 32 - waiting;
+    std::memcpy(s.TAIL + waiting, p, take);
+    p += take;
+    n -= take;
+    if (waiting + take < 32) return;
+    MIX_WORDS(s, s.TAIL);
+  }
+  for (; n >= 32; p += 32, n -= 32) MIX_WORDS(s, p);
+  std::memcpy(s.TAIL, p, n);
+}
+
+uint64_t SUM_VALUE(const TEXT_SUM& s) {
+  uint64_t h = s.LANE[0] ^ (s.LANE[1] * 3) ^ (s.LANE[2] * 5) ^ (s.LANE[3] * 7);
+  for (size_t k = 0; k < s.LENGTH % 32; ++k) h = (h ^ s.TAIL[k]) * 0x100000001B3ull;
+  return (h ^ s.LENGTH) * 0xBF58476D1CE4E5B9ull;
+}
 
 namespace {
 
 constexpr unsigned char CTRL_Z = 26;
-
-// Adds the text just read to the file's checksum: four words of eight
-// bytes at a time, in four independent lanes, so that the multiplications
-// overlap.
-void ADD_TO_SUM(INPUT_FILE& f, const unsigned char* p, size_t n) {
-  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
-  uint64_t lane[4] = {f.SUM, f.SUM ^ 1, f.SUM ^ 2, f.SUM ^ 3};
-  size_t k = 0;
-  for (; k + 32 <= n; k += 32) {
-    for (int j = 0; j < 4; ++j) {
-      uint64_t w;
-      std::memcpy(&w, p + k + 8 * j, 8);
-      lane[j] = (lane[j] ^ w) * K;
-      lane[j] ^= lane[j] >> 29;
-    }
-  }
-  uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
-  for (; k < n; ++k) h = (h ^ p[k]) * 0x100000001B3ull;
-  f.SUM = (h ^ n) * 0xBF58476D1CE4E5B9ull;
-}
 
 // Refills the block; false at the end of the file.  A read error ends the
 // file like its end would.
@@ -54,7 +74,7 @@ bool FILL_BLOCK(INPUT_FILE& f) {
   if (f.ENCODING == encoding::Encoding::cp866) {
     long n = platform::read_some(f.FD, f.BLOCK, sizeof f.BLOCK);
     if (n <= 0) return false;
-    ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(n));
+    ADD_TO_SUM(f.SUM, f.BLOCK, static_cast<size_t>(n));
     f.FILL = static_cast<int>(n);
     return true;
   }
@@ -65,11 +85,11 @@ bool FILL_BLOCK(INPUT_FILE& f) {
     if (n <= 0) {
       // A character the file ends inside of is given back as faults.
       f.FILL = static_cast<int>(f.DECODER.finish(f.BLOCK));
-      ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(f.FILL));
+      ADD_TO_SUM(f.SUM, f.BLOCK, static_cast<size_t>(f.FILL));
       return f.FILL > 0;
     }
     f.FILL = static_cast<int>(f.DECODER.convert(f.RAW, static_cast<size_t>(n), f.BLOCK));
-    ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(f.FILL));
+    ADD_TO_SUM(f.SUM, f.BLOCK, static_cast<size_t>(f.FILL));
     if (f.FILL > 0) return true;
     // Only the beginning of a character came: read on.
   }
@@ -116,7 +136,7 @@ bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, encoding::Encoding e)
   f.AT_END = false;
   f.POS = f.FILL = 0;
   f.ENCODING = e;
-  f.SUM = 0;
+  START_SUM(f.SUM);
   f.DECODER.reset(e);
   f.NEXT_FAULT = 0;
   if (f.FD < 0) {
@@ -135,7 +155,7 @@ bool OPEN_INPUT_FILE(INPUT_FILE& f, const FILE_NAME& name, encoding::Encoding e)
     }
     const size_t mark = got >= 3 && f.RAW[0] == 0xEF && f.RAW[1] == 0xBB && f.RAW[2] == 0xBF ? 3 : 0;
     f.FILL = static_cast<int>(f.DECODER.convert(f.RAW + mark, got - mark, f.BLOCK));
-    ADD_TO_SUM(f, f.BLOCK, static_cast<size_t>(f.FILL));
+    ADD_TO_SUM(f.SUM, f.BLOCK, static_cast<size_t>(f.FILL));
     f.NEXT_FAULT = 0;
   }
   return true;
@@ -151,18 +171,18 @@ void OPEN_INPUT() {
     CHANGE_FILE.FD = -1;
     CHANGE_FILE.AT_END = true;
     CHANGE_FILE.POS = CHANGE_FILE.FILL = 0;
-    CHANGE_FILE.SUM = 0;
+    START_SUM(CHANGE_FILE.SUM);
   }
 }
 
 void NOTE_FIRST_PASS() {
-  FIRST_PASS_SUM[0] = QEV_FILE.SUM;
-  FIRST_PASS_SUM[1] = CHANGE_FILE.SUM;
+  FIRST_PASS_SUM[0] = SUM_VALUE(QEV_FILE.SUM);
+  FIRST_PASS_SUM[1] = SUM_VALUE(CHANGE_FILE.SUM);
 }
 
 void CHECK_INPUT_UNCHANGED() {
-  if (QEV_FILE.SUM != FIRST_PASS_SUM[0]) INPUT_CHANGED_FAILURE(TQEV_FILE);
-  if (FCHANGE_FILE && CHANGE_FILE.SUM != FIRST_PASS_SUM[1]) INPUT_CHANGED_FAILURE(TCHANGE_FILE);
+  if (SUM_VALUE(QEV_FILE.SUM) != FIRST_PASS_SUM[0]) INPUT_CHANGED_FAILURE(TQEV_FILE);
+  if (FCHANGE_FILE && SUM_VALUE(CHANGE_FILE.SUM) != FIRST_PASS_SUM[1]) INPUT_CHANGED_FAILURE(TCHANGE_FILE);
 }
 
 void CLOSE_INPUT_FILES() {
@@ -297,10 +317,12 @@ bool INPUT_LN(INPUT_FILE& f) {
       DISCARD_REST_OF_LINE(f);
       --LIMIT;
       last_kept = BUFFER[LIMIT] != ' ';
-      CONSOLE_NEWLINE();
-      CONSOLE_TEXT("! Строка входного файла слишком длиная");
-      LOC = 0;
-      ERROR();
+      if (!QUIET_READING) {
+        CONSOLE_NEWLINE();
+        CONSOLE_TEXT("! Строка входного файла слишком длиная");
+        LOC = 0;
+        ERROR();
+      }
     }
     int FINAL_LIMIT = LIMIT;
     if (!last_kept)

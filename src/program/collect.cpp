@@ -338,7 +338,8 @@ int definition(Collection& c, Reader& r) {
   it = next_on(r);
   bool parametric = false;
   if (is_text(c, it, '(')) {
-    Item hash = next_on(r), close = next_on(r);
+    Item hash = next_on(r);
+    Item close = hash.control != 0 ? hash : next_on(r);
     if (!is_text(c, hash, '#') || !is_text(c, close, ')')) {
       REPORT_ERROR("! Негодное определение макроса");
       return close.control != 0 ? close.control : skip_to_control(r);

@@ -68,7 +68,7 @@ std::string SHOWN_NAME(const FILE_NAME& n) {
 // was found; false then.  Its objects are gone when it returns.
 bool WRITE_PROGRAM(const cli::CommandLine& line) {
   // The first reading learns the module names; its errors are not shown.
-  PHASE_ONE = true;
+  PHASE_ONE = QUIET_READING = true;
   RESET_INPUT();
   {
     program::Collection names_only;
@@ -76,7 +76,7 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
     program::collect(names_only);
   }
   NOTE_FIRST_PASS();
-  PHASE_ONE = false;
+  PHASE_ONE = QUIET_READING = false;
   RESET_INPUT();
   program::Collection source;
   program::collect(source);

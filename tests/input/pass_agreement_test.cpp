@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "driver/unit_helpers.h"
@@ -41,6 +42,40 @@ TEST_F(PassAgreementTest, AnUnchangedSourceReadsAlikeInBothPasses) {
   read_pass();
   CHECK_INPUT_UNCHANGED();  // returns: nothing changed
   SUCCEED();
+}
+
+// The readings cut the text into blocks as their reads return, and may
+// ask again at the end: the sum is of the text alone.
+TEST(TextSum, TheSameTextGivesTheSameSumHoweverItIsCut) {
+  std::string text;
+  for (int k = 0; k < 300; ++k) text += static_cast<char>('a' + k * 7 % 26);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  auto sum_of = [&](const std::vector<size_t>& cuts) {
+    TEXT_SUM s;
+    START_SUM(s);
+    size_t from = 0;
+    for (size_t to : cuts) {
+      ADD_TO_SUM(s, bytes + from, to - from);
+      from = to;
+    }
+    ADD_TO_SUM(s, bytes + from, text.size() - from);
+    ADD_TO_SUM(s, bytes + text.size(), 0);
+    return SUM_VALUE(s);
+  };
+  const uint64_t whole = sum_of({});
+  const std::vector<std::vector<size_t>> cuts = {
+      {1, 2, 3}, {31, 32, 33}, {0, 0, 64, 64, 100}, {7, 40, 41, 299}, {32, 64, 96, 128, 160, 192, 224, 256, 288}};
+  for (const auto& c : cuts) EXPECT_EQ(sum_of(c), whole) << c.size() << " cuts from " << c.front();
+  // and it is a sum of the text: one letter changed, or one more, shows
+  std::string other = text;
+  other[150] = 'A';
+  TEXT_SUM s;
+  START_SUM(s);
+  ADD_TO_SUM(s, reinterpret_cast<const unsigned char*>(other.data()), other.size());
+  EXPECT_NE(SUM_VALUE(s), whole);
+  START_SUM(s);
+  ADD_TO_SUM(s, bytes, text.size() - 1);
+  EXPECT_NE(SUM_VALUE(s), whole);
 }
 
 TEST_F(PassAgreementTest, AFileChangedBetweenThePassesEndsTheRun) {

@@ -57,6 +57,16 @@ const char* const kVerdict[] = {
 std::string with_head(const char* head, const char* body) { return std::string(head) + body; }
 
 const std::vector<Case>& cases() {
+  // An unchanged source that both readings take alike, though they stop
+  // reading it at different places: the second sees "@a" as code, so its
+  // last line gets the prefix "@/" and is too long.
+  static const std::string read_alike = "и@ @d a(@ {@a\n" + std::string(149, 'a');
+  static const std::string read_alike_shown =
+      "\n! Негодное определение макроса. (Строка.1)\nи@ @d a(@ \n          {@a "
+      "\n! Строка входного файла слишком длинная. (Строка.2)\n\n@/" + std::string(147, 'a') + " ";
+  static const std::string long_line = "@ @p x:=1;\n" + std::string(160, 'b') + "\n";
+  static const std::string long_line_shown =
+      "\n! Строка входного файла слишком длинная. (Строка.2)\n\n" + std::string(149, 'b') + " ";
   static const std::vector<Case> all = {
       {"unnamed_parts_in_order",
        "Limbo.\n@ First.\n@p program p;\n@ Second.\n@p begin end.\n", nullptr, {},
@@ -196,6 +206,11 @@ const std::vector<Case>& cases() {
        "@d i==j j\n@d j==k k\n@d k==l l\n@d l==m m\n@d m==n n\n@d n==o o\n@d o==p p\n@d p==q q\n"
        "@d q==r r\n@d r==s s\n@d s==t t\n@d t==u u\n@d u==v v\n@d v==w w\n@d w==x x\n@p a\n",
        nullptr, {}, nullptr, "\n! Простите, вместимость шагов раскрытия превышена", 1, 23, 3},
+
+      {"both_readings_agree_however_they_end", read_alike.c_str(), nullptr, {}, nullptr,
+       read_alike_shown.c_str(), 2, 0, 2},
+
+      {"a_reading_error_is_shown_once", long_line.c_str(), nullptr, {}, nullptr, long_line_shown.c_str(), 1, 0, 2},
   };
   return all;
 }
