@@ -6,12 +6,20 @@
 // included.  A case that begins with "@@O\n" asks for the program in code
 // page 866 and keeps underscores and Russian names.
 //
+// The files of a run are written in a folder of the process's own in
+// /dev/shm (memory, where there is one), named by absolute paths, so that
+// the fuzzer's own paths stay as given; the folder goes when the process
+// ends, and a folder left by a process that died is removed by the next.
+//
 // The run ends in exit(), wrapped here (link with -Wl,--wrap=exit) to jump
 // back into the fuzzer.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +35,7 @@ extern "C" [[noreturn]] void __real_exit(int status);
 namespace {
 
 const char SEPARATOR[] = "@@@@CHANGE@@@@\n";
+constexpr size_t LONGEST_INPUT = 8192;
 std::jmp_buf RUN_END;
 bool IN_RUN = false;
 
@@ -42,13 +51,39 @@ void write_file(const char* name, const char* bytes, size_t size) {
   close(fd);
 }
 
+const char PREFIX[] = "rivizi-pas-fuzz-";
+std::string FOLDER;  // with its "/"
+
+void remove_folder(const std::string& folder) {
+  for (const char* name : {"prog.qev", "prog.chg", "prog.pas"}) unlink((folder + name).c_str());
+  // whatever else a run left (a temporary file of the output)
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.' || std::strlen(e->d_name) > 2) unlink((folder + e->d_name).c_str());
+    closedir(d);
+  }
+  rmdir(folder.c_str());
+}
+
+void leave_scratch_folder() { remove_folder(FOLDER); }
+
 void enter_scratch_folder() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string folder = "/tmp/rivizi-pas-fuzz-" + std::to_string(getpid());
-  mkdir(folder.c_str(), 0755);
-  if (chdir(folder.c_str()) != 0) std::abort();
+  if (!FOLDER.empty()) return;
+  struct stat st;
+  const std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm/" : "/tmp/";
+  // folders of processes that are gone
+  if (DIR* d = opendir(base.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      if (std::strncmp(e->d_name, PREFIX, sizeof PREFIX - 1) != 0) continue;
+      const long pid = std::strtol(e->d_name + sizeof PREFIX - 1, nullptr, 10);
+      if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        remove_folder(base + e->d_name + "/");
+    }
+    closedir(d);
+  }
+  FOLDER = base + PREFIX + std::to_string(getpid()) + "/";
+  if (mkdir(FOLDER.c_str(), 0755) != 0 && errno != EEXIST) std::abort();
+  std::atexit(leave_scratch_folder);
   // The console goes nowhere; the program never reads standard input here.
   int null = open("/dev/null", O_RDWR);
   dup2(null, 0);
@@ -68,12 +103,15 @@ extern "C" void __wrap_exit(int status) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Sources of a few pages hold every construct; larger ones only cost
+  // time (and the reader's tables are tried by stress cases of their own).
+  if (size > LONGEST_INPUT) return -1;
   enter_scratch_folder();
   // Limits reached at once, so that runs stay quick (the real ones only
   // allow more of the same).
-  EXPANSION_LIMITS.max_tokens = 200'000;
-  EXPANSION_LIMITS.max_steps = 2'000'000;
-  EXPANSION_LIMITS.max_depth = 300;
+  EXPANSION_LIMITS.max_tokens = 20'000;
+  EXPANSION_LIMITS.max_steps = 200'000;
+  EXPANSION_LIMITS.max_depth = 100;
   const char* bytes = reinterpret_cast<const char*>(data);
   cli::CommandLine line;
   if (size >= 4 && std::memcmp(bytes, "@@O\n", 4) == 0) {
@@ -83,21 +121,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size -= 4;
   }
   const char* sep = static_cast<const char*>(memmem(bytes, size, SEPARATOR, sizeof SEPARATOR - 1));
-  unlink("prog.pas");
+  const std::string source = FOLDER + "prog.qev", change = FOLDER + "prog.chg", program = FOLDER + "prog.pas";
+  unlink(program.c_str());
   if (sep == nullptr) {
-    write_file("prog.qev", bytes, size);
-    line.names = {"prog.qev", "nul", "prog.pas"};
+    write_file(source.c_str(), bytes, size);
+    line.names = {source, "nul", program};
   } else {
-    write_file("prog.qev", bytes, static_cast<size_t>(sep - bytes));
-    const char* change = sep + sizeof SEPARATOR - 1;
-    write_file("prog.chg", change, static_cast<size_t>(bytes + size - change));
-    line.names = {"prog.qev", "prog.chg", "prog.pas"};
+    write_file(source.c_str(), bytes, static_cast<size_t>(sep - bytes));
+    const char* rest = sep + sizeof SEPARATOR - 1;
+    write_file(change.c_str(), rest, static_cast<size_t>(bytes + size - rest));
+    line.names = {source, change, program};
   }
   // Every input file closed and the engine's state as at start-up: the
   // run's INITIALIZE sets the rest.
   CLOSE_INPUT_FILES();
   CHANGING = false;
   INPUT_FROZEN = false;
+  QUIET_READING = false;
   FORCED_QEV_ENCODING = FORCED_CHANGE_ENCODING = ENC_GUESS;
   static cli::CommandLine kept;  // outlives the jump back
   kept = line;

@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Builds the rivizi-pas fuzz target with clang (libFuzzer, ASan, UBSan) and
 # runs it for SECONDS (default 300) on the seeds in fuzz/program/seeds, the
-# engine's seeds in fuzz/seeds and the examples.  Findings go to
-# fuzz/program/out/.
+# engine's seeds in fuzz/seeds (sources, and sources with change files) and
+# the examples.  Findings go to fuzz/program/out/.
 #
-#   fuzz/program/run.sh [SECONDS]
+#   [JOBS=n] [RUNS=n] [MAX_LEN=N] fuzz/program/run.sh [SECONDS]
+#
+# JOBS=n fuzzes in n processes at once (libFuzzer's workers, each a whole
+# fuzzer on the shared corpus); RUNS=n ends the campaign after n executions
+# in all, if SECONDS do not end it first.  The last line gives the total
+# executions and executions per second.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-300}
+jobs=${JOBS:-1}
+# the longest input (the target refuses more than 8192 bytes)
+max_len=${MAX_LEN:-4096}
 out=$here/out
 mkdir -p "$out/corpus" "$out/crashes" "$out/engine-seeds"
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root/src")
+# -O2 with line tables only, stack traces still name files and lines; the
+# standard library's functions left out of the coverage, as for the page's
+# target (the same list).
+flags=(-std=c++20 -O2 -gline-tables-only -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+  -fsanitize-coverage-ignorelist="$root/fuzz/html/coverage-ignore.txt" -I"$root/src")
 sources=()
 for dir in driver input names scanner output translate phases cli encoding program; do
   for f in "$root"/src/$dir/*.cpp; do
@@ -21,11 +33,32 @@ done
 clang++ "${flags[@]}" -Wl,--wrap=exit "$here/fuzz_program.cpp" "${sources[@]}" \
   "$root"/src/platform/posix.cpp "$root"/src/platform/common.cpp "$root"/src/platform/output_file.cpp \
   -o "$out/fuzz_program"
-# The engine's seeds (a case file holds source and change file already)
-# and the examples.
-cp "$root"/fuzz/seeds/*.qev "$out/engine-seeds/" 2>/dev/null || true
+# The engine's seeds (a .case file holds a source and its change file
+# already) and the examples, the bundled one with its change file.
+rm -f "$out"/engine-seeds/*
+cp "$root"/fuzz/seeds/*.qev "$root"/fuzz/seeds/*.case "$out/engine-seeds/"
 cp "$root"/examples/*.qev "$out/engine-seeds/"
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1 \
-  "$out/fuzz_program" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=4096 \
-  -dict="$root/fuzz/qev.dict" -artifact_prefix="$out/crashes/" -print_final_stats=1 \
-  "$out/corpus" "$here/seeds" "$out/engine-seeds"
+for chg in "$root"/examples/*.chg; do
+  [ -f "${chg%.chg}.qev" ] || continue
+  { cat "${chg%.chg}.qev"; printf '@@@@CHANGE@@@@\n'; cat "$chg"; } >"$out/engine-seeds/$(basename "${chg%.chg}").case"
+done
+options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1
+  -dict="$root/fuzz/qev.dict" -artifact_prefix="$out/crashes/")
+[ -n "${RUNS:-}" ] && options+=(-runs=$(( RUNS / jobs )))
+# several processes: libFuzzer's workers, each with its log out/fuzz-N.log
+[ "$jobs" -gt 1 ] && options+=(-jobs="$jobs" -workers="$jobs")
+rm -f "$out"/fuzz-*.log
+log=$out/fuzz.log
+start=$(date +%s.%N)
+set +e
+(cd "$out" && ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:quarantine_size_mb=8 UBSAN_OPTIONS=halt_on_error=1 \
+  "$out/fuzz_program" "${options[@]}" corpus "$here/seeds" engine-seeds) 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+logs=("$log")
+[ "$jobs" -gt 1 ] && logs=("$out"/fuzz-*.log)
+runs=$(cat "${logs[@]}" 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { print n + 0 }')
+awk -v n="$runs" -v t="$elapsed" -v j="$jobs" \
+  'BEGIN { printf "executions: %d in %.0f s with %d process(es): %.0f per second\n", n, t, j, n / t }'
+exit "$status"

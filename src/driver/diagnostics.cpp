@@ -95,6 +95,7 @@ void JUMP_OUT() {
   // The document goes into place first: if that fails, the run ends with
   // the failure instead of statistics and a verdict.
   CLOSE_INPUT_FILES();
+  if (HISTORY == HIST_FATAL && PROGRAM->WHOLE_OUTPUT_ONLY) PAV_ABANDON();
   PAV_CLOSE();
   PROGRAM->STATISTICS();
   static const char* const VERDICT[4] = {

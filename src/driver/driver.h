@@ -190,6 +190,9 @@ struct PROGRAM_KIND {
   const char* OUTPUT_START;      // written as soon as the output is opened
   const char* (*VERSION_LINE)();
   void (*STATISTICS)();
+  // The output is put in place only when the run ends without a fatal
+  // error: a program cut short would replace a whole one.
+  bool WHOLE_OUTPUT_ONLY = false;
 };
 extern const PROGRAM_KIND RIVIZI_PROGRAM;
 extern const PROGRAM_KIND* PROGRAM;  // the program that runs; rivizi at first

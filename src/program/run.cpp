@@ -40,7 +40,7 @@ void PAS_STATISTICS() {
   CONSOLE_TEXT(".");
 }
 
-const PROGRAM_KIND PAS_PROGRAM = {"pas", "", cli::pas_version_line, PAS_STATISTICS};
+const PROGRAM_KIND PAS_PROGRAM = {"pas", "", cli::pas_version_line, PAS_STATISTICS, true};
 
 void SHOW(const program::Diagnostics& d) {
   for (const program::Diagnostic& x : d) {

@@ -40,6 +40,7 @@ struct Case {
   int modules, macros;
   int status;
   bool cp866_program = false;  // the program is expected in code page 866
+  const char* previous = nullptr;  // a program there before the run, which must stay when none is written
 };
 
 const char* const kBanner =
@@ -67,6 +68,12 @@ const std::vector<Case>& cases() {
   static const std::string long_line = "@ @p x:=1;\n" + std::string(160, 'b') + "\n";
   static const std::string long_line_shown =
       "\n! Строка входного файла слишком длинная. (Строка.2)\n\n" + std::string(149, 'b') + " ";
+  // The 2,000th module is one too many.
+  static const std::string too_many_modules = [] {
+    std::string s = "@ @p x\n";
+    for (int k = 2; k <= 2000; ++k) s += "@ M.\n";
+    return s;
+  }();
   static const std::vector<Case> all = {
       {"unnamed_parts_in_order",
        "Limbo.\n@ First.\n@p program p;\n@ Second.\n@p begin end.\n", nullptr, {},
@@ -210,6 +217,10 @@ const std::vector<Case>& cases() {
       {"both_readings_agree_however_they_end", read_alike.c_str(), nullptr, {}, nullptr,
        read_alike_shown.c_str(), 2, 0, 2},
 
+      {"a_fatal_error_leaves_the_previous_program", too_many_modules.c_str(), nullptr, {}, nullptr,
+       "\n! Простите, вместимость номеров разделов превышена. (Строка.2000)\n@ \n  M. ", 0, 0, 3, false,
+       "the previous program\n"},
+
       {"a_reading_error_is_shown_once", long_line.c_str(), nullptr, {}, nullptr, long_line_shown.c_str(), 1, 0, 2},
   };
   return all;
@@ -245,6 +256,7 @@ TEST_P(ProgramCase, Run) {
   for (const std::string& o : c.options) command += " " + o;
   command += c.change != nullptr ? " prog.qev prog.chg" : " prog.qev nul";
   if (c.change != nullptr) write_file(dir / "prog.chg", c.change);
+  if (c.previous != nullptr) write_file(dir / "prog.pas", c.previous);
   command += " prog.pas </dev/null >console.out 2>console.err";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
@@ -269,13 +281,15 @@ TEST_P(ProgramCase, Run) {
   EXPECT_EQ(status, c.status);
   if (c.program != nullptr) {
     EXPECT_EQ(read_file(dir / "prog.pas"), expected_program);
+  } else if (c.previous != nullptr) {
+    EXPECT_EQ(read_file(dir / "prog.pas"), c.previous);
   } else {
     EXPECT_FALSE(fs::exists(dir / "prog.pas"));
   }
   // Nothing else is left behind (no temporary file).
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 3 + (c.change != nullptr ? 1 : 0) + (c.program != nullptr ? 1 : 0));
+  EXPECT_EQ(files, 3 + (c.change != nullptr ? 1 : 0) + (c.program != nullptr || c.previous != nullptr ? 1 : 0));
   if (!HasFailure()) fs::remove_all(dir);
 }
 
