@@ -18,6 +18,9 @@ declare -A PACKAGE_OF=(
   [zip]=zip
   [lintian]=lintian
   [fpc]=fp-compiler
+  [vim]=vim
+  [nvim]=neovim
+  [npm]=npm
 )
 
 missing=()
