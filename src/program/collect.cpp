@@ -112,7 +112,7 @@ Item Reader::scan() {
       while (k < LIMIT && BUFFER[k] == ' ') ++k, ++indent;
       LOC = k;
       spaces_ = 0;
-      return token(Kind::line_break, static_cast<uint32_t>(indent));
+      return token(Kind::line_break, static_cast<uint32_t>(indent), k == LIMIT ? 1 : 0);
     }
     const int ch = BUFFER[LOC];
     if (ch == ' ') {
@@ -181,18 +181,25 @@ Item Reader::scan_control(int at) {
       return text("@");
     case CODE_OCTAL:
     case CODE_HEX: {
+      // Digits 0-7, or 0-9 and A-F; the value must be a Pascal integer.
       int64_t v = 0;
       const int base = code == CODE_OCTAL ? 8 : 16;
-      for (;;) {
+      const int first = LOC;
+      bool too_large = false;
+      for (; LOC < LIMIT; ++LOC) {
         const int d = BUFFER[LOC];
         int digit = -1;
         if (d >= '0' && d <= (base == 8 ? '7' : '9')) digit = d - '0';
         else if (base == 16 && d >= 'A' && d <= 'F') digit = d - 'A' + 10;
-        if (digit < 0 || LOC >= LIMIT) break;
+        if (digit < 0) break;
         v = v * base + digit;
-        if (v > INT32_MAX) v = INT32_MAX;
-        ++LOC;
+        if (v > INT32_MAX) {
+          too_large = true;
+          v = 0;
+        }
       }
+      if (LOC == first) REPORT_ERROR("! Константа без цифр");
+      else if (too_large) REPORT_ERROR("! Константа слишком велика");
       return token(Kind::number, static_cast<uint32_t>(static_cast<int32_t>(v)));
     }
     case CODE_CHECKSUM:
@@ -488,6 +495,15 @@ void collect(Collection& c) {
 }
 
 void check_modules(const Collection& c, Diagnostics& d) {
+  bool code = false;
+  for (const CodePart& p : c.unnamed)
+    for (const Token& t : p.tokens) code = code || t.kind != Kind::line_break;
+  if (!code) {
+    Diagnostic x;
+    x.warning = true;
+    x.text = "! В исходном тексте нет кода программы";
+    d.push_back(x);
+  }
   std::unordered_set<int> seen;
   for (int name : c.referenced) {
     if (!seen.insert(name).second || c.named.count(name) != 0) continue;

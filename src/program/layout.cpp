@@ -54,13 +54,14 @@ class Writer {
                is_word_char(static_cast<unsigned char>(line_.back())) && is_word_char(static_cast<unsigned char>(s[0]))) {
       spaces = 1;
     }
+    const bool joined = join_;
     join_ = false;
     fresh_ = false;
     line_.append(static_cast<size_t>(spaces), ' ');
     if (meta_ > 0 && !raw) {
       std::string d = defused(s);
-      // "{$" would make a nested meta-comment's text a compiler directive.
-      if (meta_ > 1 && !line_.empty() && line_.back() == '{' && d[0] == '$') line_ += ' ';
+      // "{$" is a compiler directive: only "@{@&$" writes one.
+      if (!(joined && meta_ == 1) && !line_.empty() && line_.back() == '{' && d[0] == '$') line_ += ' ';
       if (!line_.empty() && ((line_.back() == '*' && d[0] == ')') || (line_.back() == '(' && d[0] == '*'))) line_ += ' ';
       line_ += d;
     } else {
@@ -74,10 +75,13 @@ class Writer {
     line_.clear();
     open_ = false;
   }
-  void line_break(int indent) {
+  // A blank source line is an empty line of the program; a line whose
+  // text writes nothing (an index entry, a comment dropped) is no line.
+  void line_break(int indent, bool blank) {
     if (open_) flush();
-    else if (!fresh_) out += '\n';
+    else if (!fresh_ && blank_) out += '\n';
     fresh_ = false;
+    blank_ = blank;
     rel_ = indent;
   }
   void force_line() {
@@ -119,6 +123,8 @@ class Writer {
       std::string_view piece = std::string_view(d).substr(from, nl == std::string::npos ? std::string::npos : nl - from);
       if (from == 0) {
         std::string first(1, meta_ > 0 ? '(' : '{');
+        // a comment is never a compiler directive
+        if (piece.starts_with('$')) first += ' ';
         first.append(piece);
         put(first, spaces, true);
       } else {
@@ -151,6 +157,7 @@ class Writer {
   bool open_ = false;   // the current line has begun
   bool fresh_ = true;   // just after a part's comment: a line break adds no empty line
   bool join_ = false;
+  bool blank_ = false;  // the current source line is blank
   int base_ = 0;        // the column of the module being written
   int rel_ = 0;         // the indentation of the current source line
   int meta_ = 0;        // meta-comments open
@@ -228,7 +235,7 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
         w.force_line();
         break;
       case Kind::line_break:
-        w.line_break(static_cast<int>(t.value));
+        w.line_break(static_cast<int>(t.value), t.extra != 0);
         break;
       case Kind::open_module:
         w.open_module(t.spaces);

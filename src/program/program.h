@@ -30,7 +30,7 @@ enum class Kind : uint8_t {
   checksum,       // "@$"
   module_ref,     // value: the module name (engine name pointer)
   parameter,      // "#" in the text of a parametric macro
-  line_break,     // value: the indentation of the next line
+  line_break,     // value: the indentation of the next line; extra: 1 when that line is blank
   // Only in the expanded program:
   open_module,    // a module reference expanded from here on
   part,           // value: module number; extra: the module name (0: unnamed)
@@ -96,7 +96,7 @@ using Diagnostics = std::vector<Diagnostic>;
 // the reading go to the console with their location, as rivizi's do.
 void collect(Collection& c);
 // Module names used but never defined (errors) and defined but never used
-// (warnings).
+// (warnings); a source without code is warned about.
 void check_modules(const Collection& c, Diagnostics& d);
 // Computes the value of every numeric macro.
 void compute_numeric_macros(Collection& c, Diagnostics& d);

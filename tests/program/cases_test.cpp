@@ -57,6 +57,13 @@ const char* const kVerdict[] = {
 
 std::string with_head(const char* head, const char* body) { return std::string(head) + body; }
 
+// An error shown where the reader stood: the message, the line up to the
+// column, and below it the rest of the line after as many blanks.
+std::string shown_at(const char* message, int line, const std::string& text, size_t column) {
+  return std::string("\n") + message + ". (Строка." + std::to_string(line) + ")\n" + text.substr(0, column) +
+         "\n" + std::string(column, ' ') + text.substr(column) + " ";
+}
+
 const std::vector<Case>& cases() {
   // An unchanged source that both readings take alike, though they stop
   // reading it at different places: the second sees "@a" as code, so its
@@ -74,6 +81,14 @@ const std::vector<Case>& cases() {
     for (int k = 2; k <= 2000; ++k) s += "@ M.\n";
     return s;
   }();
+  // Each constant error shown just after the constant's last digit or,
+  // with none, after its "@'" or "@"".
+  static const std::string constants_line = "@ @p x:=@\"80000000; y:=@\"7FFFFFFF; a:=@\"ff; b:=@'8; c:=@\";";
+  static const std::string constants_source = constants_line + "\n";
+  static const std::string constants_shown = shown_at("! Константа слишком велика", 1, constants_line, 18) +
+                                             shown_at("! Константа без цифр", 1, constants_line, 40) +
+                                             shown_at("! Константа без цифр", 1, constants_line, 49) +
+                                             shown_at("! Константа без цифр", 1, constants_line, 57);
   static const std::vector<Case> all = {
       {"unnamed_parts_in_order",
        "Limbo.\n@ First.\n@p program p;\n@ Second.\n@p begin end.\n", nullptr, {},
@@ -216,6 +231,26 @@ const std::vector<Case>& cases() {
 
       {"both_readings_agree_however_they_end", read_alike.c_str(), nullptr, {}, nullptr,
        read_alike_shown.c_str(), 2, 0, 2},
+
+      {"constants_out_of_range_or_without_digits", constants_source.c_str(), nullptr, {}, nullptr,
+       constants_shown.c_str(), 1, 0, 2},
+
+      {"the_largest_constants",
+       "@ @p x:=@\"7FFFFFFF; y:=@'17777777777; z:=@\"0;\n", nullptr, {},
+       "{ 1 }\nx:=2147483647; y:=2147483647; z:=0;\n", "", 1, 0, 0},
+
+      // Only "@{@&$" writes a compiler directive.
+      {"no_comment_reads_as_a_directive",
+       "@ @p {$i$-th element} @{$R+@} @{ $Q+@} @{@&$I-@} x\n", nullptr, {},
+       "{ 1 }\n{ $i$-th element} { $R+} { $Q+} {$I-} x\n", "", 1, 0, 0},
+
+      {"a_source_without_code", "Limbo only.\n@ Documentation only.\n", nullptr, {}, "",
+       "\n! В исходном тексте нет кода программы", 1, 0, 1},
+
+      // Lines whose text writes nothing are no lines; a blank line stays.
+      {"lines_that_write_nothing",
+       "@ @p x:=1;\n@^index@>\ny:=2;@\\\nz:=3;\n  @.tt@> @:us@>\n{dropped}\nw:=4;@\\\n\nv:=5;\n", nullptr,
+       {"--no-comments"}, "{ 1 }\nx:=1;\ny:=2;\nz:=3;\nw:=4;\n\nv:=5;\n", "", 1, 0, 0},
 
       {"a_fatal_error_leaves_the_previous_program", too_many_modules.c_str(), nullptr, {}, nullptr,
        "\n! Простите, вместимость номеров разделов превышена. (Строка.2000)\n@ \n  M. ", 0, 0, 3, false,
