@@ -12,6 +12,9 @@
 #   share/doc/rivizi/copyright, changelog.gz       as Debian wants them
 #   share/doc/rivizi/examples/demo.qev, demo.chg   the example
 #   share/doc/rivizi/examples/podschet.qev         the example for rivizi-pas
+#   share/vim/vimfiles/{syntax,ftdetect}/...       Vim's syntax files for QEV
+#   share/nvim/site/{syntax,ftdetect}/...          the same for Neovim
+#   share/rivizi/editors/vscode/...                the VS Code extension folder
 # and in the package (RIVIZI_DEBIAN_PACKAGE, made by cmake/package.sh)
 #   share/lintian/overrides/rivizi                 why the example is in 866
 # The guide, the README and the manual pages name the documentation folder
@@ -61,6 +64,27 @@ install(CODE "
 install(FILES ${RIVIZI_SOURCE_ROOT}/examples/demo.qev ${RIVIZI_SOURCE_ROOT}/examples/demo.chg
               ${RIVIZI_SOURCE_ROOT}/examples/podschet.qev
         DESTINATION ${RIVIZI_INSTALL_DOCDIR}/examples)
+
+# The editors (editors/). The Vim syntax files go where Vim and Neovim look
+# without being told: Debian's Vim has share/vim/vimfiles in its runtime
+# path (the packaged Vim files of other programs live there too), and
+# Neovim reads share/nvim/site of every data folder, /usr/local/share among
+# them. A new file type changes nothing for other files, so the files are
+# active at once rather than left to vim-addon-manager. The VS Code
+# extension is a folder to copy (the guide says how).
+set(RIVIZI_EDITORS ${RIVIZI_SOURCE_ROOT}/editors)
+foreach(vim_folder vim/vimfiles nvim/site)
+  install(FILES ${RIVIZI_EDITORS}/vim/syntax/qev.vim ${RIVIZI_EDITORS}/vim/syntax/qevchange.vim
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${vim_folder}/syntax)
+  install(FILES ${RIVIZI_EDITORS}/vim/ftdetect/qev.vim
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/${vim_folder}/ftdetect)
+endforeach()
+install(FILES ${RIVIZI_EDITORS}/vscode/package.json ${RIVIZI_EDITORS}/vscode/extension.js
+              ${RIVIZI_EDITORS}/vscode/language-configuration.json
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/rivizi/editors/vscode)
+install(FILES ${RIVIZI_EDITORS}/vscode/syntaxes/qev.tmLanguage.json
+              ${RIVIZI_EDITORS}/vscode/syntaxes/qev-change.tmLanguage.json
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/rivizi/editors/vscode/syntaxes)
 
 if(RIVIZI_DEBIAN_PACKAGE AND NOT WIN32)
   # What Debian's own packaging strips besides the symbols: the compilers'

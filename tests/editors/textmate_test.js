@@ -3,7 +3,8 @@
 // row, every token that covers the chosen text must carry exactly the scopes
 // given (below the grammar's own scope). Then the bundled examples: every
 // line that starts a module or a part must start with its keyword, which
-// fails as soon as some region runs past where it should have ended.
+// fails as soon as some region runs past where it should have ended. And
+// the VS Code extension's manifest against the grammars.
 //
 //   node textmate_test.js SYNTAXES_DIR EXAMPLES_DIR   (NODE_PATH: the two libraries)
 'use strict';
@@ -229,6 +230,34 @@ function checkStarts(grammar, file, text, starts) {
   return failures;
 }
 
+// The extension folder: what package.json contributes exists and agrees
+// with the grammars, and extension.js serves the languages it declares.
+function checkExtension(folder) {
+  const problems = [];
+  const read = (file) => JSON.parse(fs.readFileSync(path.join(folder, file), 'utf8'));
+  const manifest = read('package.json');
+  const languages = manifest.contributes.languages;
+  for (const language of languages) {
+    try { read(language.configuration); } catch (e) { problems.push(`${language.id}: ${language.configuration}: ${e.message}`); }
+  }
+  for (const entry of manifest.contributes.grammars) {
+    const language = languages.find((l) => l.id === entry.language);
+    let grammar;
+    try { grammar = read(entry.path); } catch (e) { problems.push(`${entry.path}: ${e.message}`); continue; }
+    if (!language) problems.push(`${entry.path}: no language ${entry.language} contributed`);
+    if (grammar.scopeName !== entry.scopeName) problems.push(`${entry.path}: scope ${grammar.scopeName}, package.json says ${entry.scopeName}`);
+    const extensions = (grammar.fileTypes || []).map((t) => `.${t}`).sort().join(' ');
+    if (language && extensions !== [...language.extensions].sort().join(' ')) {
+      problems.push(`${entry.path}: file types ${extensions}, the language ${language.id} has ${language.extensions.join(' ')}`);
+    }
+  }
+  const served = [...fs.readFileSync(path.join(folder, manifest.main), 'utf8').matchAll(/language: '([^']+)'/g)].map((m) => m[1]);
+  if (served.sort().join(' ') !== languages.map((l) => l.id).sort().join(' ')) {
+    problems.push(`${manifest.main} starts the server for ${served.join(' ')}, package.json contributes ${languages.map((l) => l.id).join(' ')}`);
+  }
+  return problems;
+}
+
 async function main() {
   const wasm = fs.readFileSync(path.join(path.dirname(require.resolve('vscode-oniguruma')), 'onig.wasm'));
   await oniguruma.loadWASM(wasm.buffer);
@@ -276,12 +305,13 @@ async function main() {
   for (const file of fs.readdirSync(examples).filter((f) => f.endsWith('.chg')).sort()) {
     problems.push(...checkStarts(change, file, decode(file), [[/^@[xXyYzZ]/, 'keyword.control.change.qev']]));
   }
+  problems.push(...checkExtension(path.dirname(syntaxes)));
   for (const p of problems) console.log(`FAIL ${p}`);
   if (failed || problems.length) {
     console.log(`${failed} of ${checked} scope checks failed; ${problems.length} example lines wrong`);
     process.exit(1);
   }
-  console.log(`all scope checks pass; the examples' module and part lines start as they should`);
+  console.log(`all scope checks pass; the examples' module and part lines start as they should; the extension's manifest agrees with the grammars`);
 }
 
 main().catch((e) => { console.log(`FAIL: ${e.stack || e}`); process.exit(1); });

@@ -20,6 +20,15 @@ expected_files() {
     echo share/doc/rivizi/examples/demo.qev
     echo share/doc/rivizi/examples/demo.chg
     echo share/doc/rivizi/examples/podschet.qev
+    for vim_folder in share/vim/vimfiles share/nvim/site; do
+      echo $vim_folder/syntax/qev.vim
+      echo $vim_folder/syntax/qevchange.vim
+      echo $vim_folder/ftdetect/qev.vim
+    done
+    for file in package.json extension.js language-configuration.json \
+                syntaxes/qev.tmLanguage.json syntaxes/qev-change.tmLanguage.json; do
+      echo share/rivizi/editors/vscode/$file
+    done
     if [ "$1" = 1 ]; then
       echo bin/rivizi-html
       echo share/man/man1/rivizi-html.1.gz
@@ -40,6 +49,9 @@ source_of() {
     share/doc/rivizi/README.md)  echo README.md ;;
     share/doc/rivizi/guide.ru.md) echo doc/guide.ru.md ;;
     share/doc/rivizi/doc/*)      echo "doc/${1#share/doc/rivizi/doc/}" ;;
+    share/vim/vimfiles/*)        echo "editors/vim/${1#share/vim/vimfiles/}" ;;
+    share/nvim/site/*)           echo "editors/vim/${1#share/nvim/site/}" ;;
+    share/rivizi/editors/*)      echo "editors/${1#share/rivizi/editors/}" ;;
     share/doc/rivizi/copyright) echo cmake/debian/copyright ;;
     share/doc/rivizi/changelog.gz) echo cmake/debian/changelog ;;
     share/lintian/overrides/rivizi) echo cmake/debian/lintian-overrides ;;
