@@ -66,6 +66,11 @@ class Reader {
     back_ = it;
     has_back_ = true;
   }
+  // Columns are counted from the next token on the current line (the
+  // first of a code part that begins after "@p" or "=").
+  void anchor() { anchor_pending_ = true; }
+  // The source column of the control code just read.
+  int control_column() const { return control_at_ - line_start_; }
 
  private:
   Item token(Kind k, uint32_t value = 0, uint32_t extra = 0) {
@@ -95,6 +100,9 @@ class Reader {
 
   Collection& c_;
   int spaces_ = 0;
+  int line_start_ = 0;  // where the columns of the line are counted from
+  int control_at_ = 0;
+  bool anchor_pending_ = false;
   bool has_back_ = false;
   Item back_;
 };
@@ -108,6 +116,8 @@ Item Reader::scan() {
       // A line read as assembler carries the prefix "@/"; its text is
       // read like any other, so that its names agree with the program's.
       if (ASM_ALL && LIMIT >= 2 && BUFFER[0] == '@' && BUFFER[1] == '/') k = 2;
+      line_start_ = k;
+      anchor_pending_ = false;
       int indent = 0;
       while (k < LIMIT && BUFFER[k] == ' ') ++k, ++indent;
       LOC = k;
@@ -119,6 +129,10 @@ Item Reader::scan() {
       ++spaces_;
       ++LOC;
       continue;
+    }
+    if (anchor_pending_) {
+      line_start_ = LOC;
+      anchor_pending_ = false;
     }
     if (is_letter(ch) || ch >= 128) {
       int from = LOC;
@@ -136,6 +150,7 @@ Item Reader::scan() {
     }
     switch (ch) {
       case '@': {
+        control_at_ = LOC;
         Item it = scan_control(LOC);
         if (it.control == 0 && it.token.kind == Kind::line_break) continue;  // a code that writes nothing
         return it;
@@ -366,7 +381,9 @@ int definition(Collection& c, Reader& r) {
     m.kind = MacroKind::numeric;
     r.unget(it);
   }
-  // The text, on one line: line breaks become blanks, comments go.
+  // The text keeps its line breaks, but for those before and after it;
+  // a numeric macro's is one expression, its line breaks blanks.  Comments
+  // go.
   bool broken = false;
   for (;;) {
     it = r.next();
@@ -374,6 +391,7 @@ int definition(Collection& c, Reader& r) {
     Token t = it.token;
     if (t.kind == Kind::line_break) {
       broken = true;
+      if (m.kind != MacroKind::numeric && !m.body.empty()) m.body.push_back(t);
       continue;
     }
     if (t.kind == Kind::comment) continue;
@@ -384,6 +402,7 @@ int definition(Collection& c, Reader& r) {
       t.kind = Kind::parameter;
     m.body.push_back(t);
   }
+  while (!m.body.empty() && m.body.back().kind == Kind::line_break) m.body.pop_back();
   if (!twice) {
     c.macro_of[m.name] = static_cast<int>(c.macros.size());
     c.macros.push_back(std::move(m));
@@ -406,10 +425,12 @@ void code_part(Collection& c, Reader& r, int start) {
       REPORT_ERROR("! Вам нужен знак = после имени раздела");
       r.unget(it);
     } else {
+      r.anchor();
       Item second = r.next();
       if (!is_text(c, second, '=') || second.token.spaces != 0) r.unget(second);
     }
   }
+  if (start != CODE_MODULE_NAME) r.anchor();
   CodePart part;
   part.module = MODULE_COUNT;
   for (;;) {
@@ -417,7 +438,8 @@ void code_part(Collection& c, Reader& r, int start) {
     if (it.control == CODE_NEW_MODULE) break;
     if (it.control == CODE_MODULE_NAME) {
       if (CUR_MODULE != 0) {
-        part.tokens.push_back(Token{Kind::module_ref, it.token.spaces, CUR_MODULE, 0});
+        const auto column = static_cast<uint32_t>(r.control_column());
+        part.tokens.push_back(Token{Kind::module_ref, it.token.spaces, CUR_MODULE, column});
         c.referenced.push_back(CUR_MODULE);
       }
       continue;

@@ -253,7 +253,7 @@ void Expander::process(const Held& h) {
         error("! Раздел содержит сам себя: ", c_.module_name.at(static_cast<int>(t.value)), current_module(), true);
       return;
     }
-    write(Token{Kind::open_module, t.spaces, t.value, 0});
+    write(Token{Kind::open_module, t.spaces, t.value, t.extra});
     Frame f;
     f.type = Frame::Type::parts;
     f.parts = &parts->second;

@@ -88,12 +88,11 @@ class Writer {
     if (open_) flush();
     fresh_ = false;
   }
-  void open_module(int spaces) {
-    int column = base_ + rel_;
-    if (open_) {
-      column = static_cast<int>(line_.size()) + (join_ ? 0 : spaces);
-      flush();
-    }
+  // A module is set in at the column its reference has in the source
+  // line, whatever the text before it became.
+  void open_module(int source_column) {
+    const int column = base_ + source_column;
+    if (open_) flush();
     bases_.push_back(base_);
     base_ = column;
     rel_ = 0;
@@ -238,7 +237,7 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
         w.line_break(static_cast<int>(t.value), t.extra != 0);
         break;
       case Kind::open_module:
-        w.open_module(t.spaces);
+        w.open_module(static_cast<int>(t.extra));
         break;
       case Kind::part: {
         const auto name = c.module_name.find(static_cast<int>(t.extra));

@@ -28,11 +28,11 @@ enum class Kind : uint8_t {
   force_line,     // "@\"
   verbatim,       // the text of "@=...@>"
   checksum,       // "@$"
-  module_ref,     // value: the module name (engine name pointer)
+  module_ref,     // value: the module name (engine name pointer); extra: its column in the source line
   parameter,      // "#" in the text of a parametric macro
   line_break,     // value: the indentation of the next line; extra: 1 when that line is blank
   // Only in the expanded program:
-  open_module,    // a module reference expanded from here on
+  open_module,    // a module reference expanded from here on; extra: the reference's column
   part,           // value: module number; extra: the module name (0: unnamed)
   close_module,   // the end of the expansion
 };

@@ -252,6 +252,22 @@ const std::vector<Case>& cases() {
        "@ @p x:=1;\n@^index@>\ny:=2;@\\\nz:=3;\n  @.tt@> @:us@>\n{dropped}\nw:=4;@\\\n\nv:=5;\n", nullptr,
        {"--no-comments"}, "{ 1 }\nx:=1;\ny:=2;\nz:=3;\nw:=4;\n\nv:=5;\n", "", 1, 0, 0},
 
+      // Each module at the column of its reference in the source line,
+      // however long the macro before it became.
+      {"reference_after_a_macro_on_its_line",
+       "@ @d long==aaaaaaaaaa bbbbbbbbbb\n@p x:=long; @<A@>\n@ @<A@>= y:=1; @<B@>\n@ @<B@>= z:=2\n", nullptr, {},
+       "{ 1 }\nx:=aaaaaaaaaa bbbbbbbbbb;\n         { 2: A }\n         y:=1;\n               { 3: B }\n"
+       "               z:=2\n",
+       "", 3, 1, 0},
+
+      // A macro's text keeps its line breaks, not the lines of comments
+      // (which macros drop) nor those before and after it; a numeric
+      // macro's expression is one.
+      {"macro_text_over_several_lines",
+       "@ @d body==\n  begin\n    x:=1; {note}\n    {only a note}\n    y:=n\n  end\n\n@d n = 1 +\n  2\n"
+       "@p procedure p; body;\n",
+       nullptr, {}, "{ 1 }\nprocedure p; begin\n    x:=1;\n    y:=3\n  end;\n", "", 1, 2, 0},
+
       {"a_fatal_error_leaves_the_previous_program", too_many_modules.c_str(), nullptr, {}, nullptr,
        "\n! Простите, вместимость номеров разделов превышена. (Строка.2000)\n@ \n  M. ", 0, 0, 3, false,
        "the previous program\n"},
