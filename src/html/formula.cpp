@@ -1,6 +1,8 @@
 // Formulas: math between "$" signs, as MathML inside a <math> element and
 // as html elsewhere (Pascal in code parts): scripts, fractions, roots,
 // fences, operators and their spacing.
+#include <algorithm>
+
 #include "html/renderer_common.h"
 #include "html/renderer.h"
 
@@ -131,6 +133,8 @@ void Renderer::spaced(std::string& out, std::string_view symbol, bool relation, 
       out += symbol;
       out += "</mo>";
     }
+    // a line may break after it, when an operand is before it in the formula
+    if (left != "0" && level_ != nullptr && level_ == breakable_) breaks_.push_back(out.size());
   } else if (space) {
     out += ctx.math ? kNarrowNbsp : std::string_view(" ");
     out += symbol;
@@ -182,6 +186,10 @@ void Renderer::math(std::string& out, const Context& ctx) {
   Level level{out.size()};
   Level* saved_level = level_;
   level_ = &level;
+  const Level* saved_breakable = breakable_;
+  std::vector<size_t> saved_breaks = std::move(breaks_);
+  breaks_.clear();
+  breakable_ = display ? nullptr : &level;
   while (item(out, inner)) {
   }
   if (in_.peek().kind == TokenKind::math_shift) {
@@ -191,8 +199,46 @@ void Renderer::math(std::string& out, const Context& ctx) {
   closers.close(out);
   closers_ = saved;
   level_ = saved_level;
-  if (level.over != std::string::npos) fraction(out, level, inner);
+  if (level.over != std::string::npos) {
+    fraction(out, level, inner);
+  } else if (!breaks_.empty()) {
+    split_formula(out, level.start, breaks_);
+  }
   out += "</math>";
+  breakable_ = saved_breakable;
+  breaks_ = std::move(saved_breaks);
+}
+
+// "<math>a=b+c" becomes "<math>a=</math><math>b+</math><math>c": a browser
+// breaks a line between formulas, never inside one.  A place is taken only
+// where it still is, after all that the formula rewrote: right after an
+// operator among the formula's own elements, with more to come.
+void Renderer::split_formula(std::string& out, size_t start, std::vector<size_t>& breaks) {
+  std::sort(breaks.begin(), breaks.end());
+  std::string split;
+  size_t from = start, next = 0;
+  int depth = 0;
+  for (size_t i = start; i < out.size() && next < breaks.size(); ++i) {
+    while (next < breaks.size() && breaks[next] < i) ++next;
+    if (next < breaks.size() && breaks[next] == i && depth == 0 && out.compare(i - 5, 5, "</mo>") == 0) {
+      split.append(out, from, i - from);
+      split += "</math><math>";
+      from = i;
+    }
+    if (out[i] != '<') continue;
+    const size_t close = out.find('>', i);
+    if (close == std::string::npos) break;
+    if (out[i + 1] == '/') {
+      --depth;
+    } else if (out[close - 1] != '/') {
+      ++depth;
+    }
+    i = close;
+  }
+  if (from == start) return;
+  split.append(out, from, std::string::npos);
+  out.resize(start);
+  out += split;
 }
 
 // Characters of a formula: relations and binary operators spaced as the

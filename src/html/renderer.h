@@ -191,6 +191,11 @@ class Renderer {
   };
   Level* level_ = nullptr;
   void fraction(std::string& out, const Level& level, const Context& ctx);
+  // An inline formula may break after a relation or a binary operator of
+  // its own level: that level, and where such operators end.
+  const Level* breakable_ = nullptr;
+  std::vector<size_t> breaks_;
+  static void split_formula(std::string& out, size_t start, std::vector<size_t>& breaks);
 
   void control(std::string& out, const Token& t, const Rule& rule, const Context& ctx);
   // The rooms of the renderer: each interprets the actions of its concern

@@ -84,9 +84,13 @@ footer.end { margin-top: 3rem; border-top: 2px solid var(--ink); }
 p.hang { padding-left: 2em; text-indent: -2em; }
 p.hang2 { padding-left: 3.5em; text-indent: -2em; }
 .label { display: inline-block; min-width: 2em; margin-right: .5em; text-indent: 0; }
-.table { display: inline-table; border-collapse: collapse; text-align: left; margin: .2rem 0; text-indent: 0; }
+/* An alignment is a box of its own that scrolls when it is wider than the
+   line; its rows make the table inside.  Cells have no padding: columns
+   are as wide as their contents and the alignment's own spaces make them. */
+.table { display: inline-block; max-width: 100%; overflow-x: auto; vertical-align: middle;
+         border-collapse: collapse; text-align: left; margin: .2rem 0; text-indent: 0; }
 .tr { display: table-row; }
-.td { display: table-cell; padding: .05rem .6em; }
+.td { display: table-cell; padding: 0; white-space: nowrap; }
 .td.r { text-align: right; }
 .td.c { text-align: center; }
 .frac { display: inline-flex; flex-direction: column; vertical-align: middle; text-align: center; font-size: .92em; }
@@ -109,9 +113,20 @@ p.hang2 { padding-left: 3.5em; text-indent: -2em; }
   a { color: inherit; }
   section.module { break-inside: auto; border-top-color: #999; }
   section.module.starred { break-before: auto; }
+  /* A module's number or heading stays with its first lines: a paragraph
+     leaves no single line behind, and the paragraph that opens a module
+     and leads straight into its code (or is the number alone) goes whole
+     with the code's first lines.  The first line of code, the "<name> ="
+     of a definition, stays with the code under it; a short box of code
+     is never split. */
   h2 { break-after: avoid; }
+  p { orphans: 2; widows: 2; }
+  section.module > :is(p:first-child, h2 + p):has(+ .code) { break-inside: avoid; break-after: avoid; }
   .code { background: none; border-left: 1px solid #999; break-inside: auto; }
+  .code:not(:has(> .l:nth-child(9))) { break-inside: avoid; }
   .code .l { break-inside: avoid; orphans: 2; widows: 2; }
+  .code .l:first-child { break-after: avoid; }
+  .table, math[display="block"] { overflow: visible; }
   .cs { background: none; border: 1px solid #999; }
   footer.end { break-before: page; }
 }

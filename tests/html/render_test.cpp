@@ -23,6 +23,10 @@ namespace {
 #define SIZED(x, size) "<mo " TIGHT "stretchy=\"true\" symmetric=\"true\" minsize=\"" size "\" maxsize=\"" size "\">" x "</mo>"
 #define FENCE(x) "<mo " TIGHT "fence=\"true\" stretchy=\"true\" symmetric=\"true\">" x "</mo>"
 #define THIN "<mspace width=\"0.1667em\"/>"
+// A formula in a line of text may break after a relation or a binary
+// operator of its own level (not one inside braces, fences or scripts):
+// it is written as two formulas there.
+#define BREAK "</math><math>"
 // The narrow spaces of code parts: a no-break one before a relation or
 // binary operator, a thin breakable one after it.
 #define NB "\u202F"
@@ -62,13 +66,13 @@ const Case kCases[] = {
   {"exponent", R"D($1.5\E{-3}$)D",
    "<math><mn>1.5</mn>" ORD("\u00D7") "<msup><mn>10</mn><mrow>" ORD("\u2212") "<mn>3</mn></mrow></msup></math>"},
   // ---- operators
-  {"assignment", R"D($\|x\K1$)D", "<math>" ID("x") REL("←") "<mn>1</mn></math>"},
-  {"not equal", R"D($\|a\I\|b$)D", ID("a") REL("≠") ID("b")},
-  {"less or equal", R"D($\|a\L\|b$)D", ID("a") REL("≤") ID("b")},
-  {"greater or equal", R"D($\|a\G\|b$)D", ID("a") REL("≥") ID("b")},
-  {"and, or, not", R"D($\|a\W\R\|b\V\|c$)D", ID("a") BIN("∧") ORD("¬") ID("b") BIN("∨") ID("c")},
+  {"assignment", R"D($\|x\K1$)D", "<math>" ID("x") REL("←") BREAK "<mn>1</mn></math>"},
+  {"not equal", R"D($\|a\I\|b$)D", ID("a") REL("≠") BREAK ID("b")},
+  {"less or equal", R"D($\|a\L\|b$)D", ID("a") REL("≤") BREAK ID("b")},
+  {"greater or equal", R"D($\|a\G\|b$)D", ID("a") REL("≥") BREAK ID("b")},
+  {"and, or, not", R"D($\|a\W\R\|b\V\|c$)D", ID("a") BIN("∧") BREAK ORD("¬") ID("b") BIN("∨") BREAK ID("c")},
   {"range", R"D($[1\to\|n]$)D", OPEN("[") "<mn>1</mn><mi>‥</mi>" ID("n") OPEN("]")},
-  {"binary minus after an operand", R"D($\|n-1$)D", ID("n") BIN("\u2212") "<mn>1</mn>"},
+  {"binary minus after an operand", R"D($\|n-1$)D", ID("n") BIN("\u2212") BREAK "<mn>1</mn>"},
   {"minus as a sign", R"D($-1$)D", "<math>" ORD("\u2212") "<mn>1</mn></math>"},
   {"div as a binary operator", R"D($\|a\mathbin{\&{div}}2$)D",
    ID("a") "<mspace width=\"0.2222em\"/><mrow><mi class=\"rw\">div</mi></mrow><mspace width=\"0.2222em\"/><mn>2</mn>"},
@@ -77,11 +81,11 @@ const Case kCases[] = {
    ID("a") "<mo separator=\"true\" lspace=\"0\" rspace=\"0.1667em\">,</mo>" ID("b")},
   {"comment with Pascal inside", R"D(\C{see $\|p$})D",
    R"D(<span class="cmt">{see <math><mi class="id">p</mi></math>}</span>)D"},
-  {"string in a formula", R"D($\.{\'a\'}=\|s$)D", R"D(<math><mtext class="str">'a'</mtext>)D" REL("=") ID("s")},
+  {"string in a formula", R"D($\.{\'a\'}=\|s$)D", R"D(<math><mtext class="str">'a'</mtext>)D" REL("=") BREAK ID("s")},
   {"text in a formula", R"D($\|x\hbox{ если }y$)D", ID("x") "<mtext> если </mtext><mi>y</mi>"},
   {"module name in a formula", R"D($\X2:Имя\X\K1$)D",
    R"D(<math><mtext><span class="mod">⟨<a href="#m2">Имя</a> <span class="mnum"><a href="#m2">2</a></span>⟩</span></mtext>)D"
-   REL("←") "<mn>1</mn></math>"},
+   REL("←") BREAK "<mn>1</mn></math>"},
   {"unknown sequence in a formula", R"D($\foo$)D", R"D(<math><mtext><span class="cs">\foo</span></mtext></math>)D"},
   // ---- prose
   {"italic group", R"D({\it кто-нибудь})D", "<i>кто-нибудь</i>"},
@@ -152,9 +156,9 @@ const Case kCases[] = {
   {"floor", R"D($\lfloor x/2\rfloor$)D", OPEN("⌊") "<mi>x</mi>" ORD("/") "<mn>2</mn>" OPEN("⌋")},
   {"sized delimiters", R"D($\bigl(x\Bigr)\vert$)D", SIZED("(", "1.2em") "<mi>x</mi>" SIZED(")", "1.8em") OPEN("|")},
   {"delimiters as tall as they enclose", R"D($\left(x\over y\right.+1$)D",
-   "<math><mrow>" FENCE("(") "<mfrac><mrow><mi>x</mi></mrow><mrow><mi>y</mi></mrow></mfrac></mrow>" BIN("+") "<mn>1</mn></math>"},
+   "<math><mrow>" FENCE("(") "<mfrac><mrow><mi>x</mi></mrow><mrow><mi>y</mi></mrow></mfrac></mrow>" BIN("+") BREAK "<mn>1</mn></math>"},
   {"Greek letters are operands", R"D($\theta+\Delta\phi$)D",
-   "<mi>θ</mi>" BIN("+") "<mi mathvariant=\"normal\">Δ</mi><mi>ϕ</mi>"},
+   "<mi>θ</mi>" BIN("+") BREAK "<mi mathvariant=\"normal\">Δ</mi><mi>ϕ</mi>"},
   {"large operator with limits", R"D($\sum_{i=1}^n$)D",
    "<munderover><mo largeop=\"true\" movablelimits=\"true\">∑</mo><mrow><mi>i</mi>" REL("=") "<mn>1</mn></mrow><mi>n</mi></munderover>"},
   {"a space after a large operator takes its limits away", R"D($\sum\,^n$)D",
@@ -162,7 +166,13 @@ const Case kCases[] = {
   {"operator name", R"D($\sin x$)D", "<mi class=\"fn-name\">sin</mi>" THIN "<mi>x</mi>"},
   {"operator name with a subscript", R"D($\max_k x$)D",
    "<msub><mrow><mi class=\"fn-name\">max</mi></mrow><mi>k</mi></msub>" THIN "<mi>x</mi>"},
-  {"mod", R"D($a\bmod b$)D", "<mi>a</mi>" BIN("mod") "<mi>b</mi>"},
+  {"mod", R"D($a\bmod b$)D", "<mi>a</mi>" BIN("mod") BREAK "<mi>b</mi>"},
+  {"formula breaks only at its own level", R"D($a+{b+c}=x_{i+1}$)D",
+   "<math><mi>a</mi>" BIN("+") BREAK "<mrow><mi>b</mi>" BIN("+") "<mi>c</mi></mrow>" REL("=") BREAK
+   "<msub><mrow><mi>x</mi></mrow><mrow><mi>i</mi>" BIN("+") "<mn>1</mn></mrow></msub></math>"},
+  {"formula with an over at its level never breaks", R"D($a+b\over c$)D",
+   "<math><mfrac><mrow><mi>a</mi>" BIN("+") "<mi>b</mi></mrow><mrow><mi>c</mi></mrow></mfrac></math>"},
+  {"display never breaks", R"D($$a=b$$)D", "<math display=\"block\"><mi>a</mi>" REL("=") "<mi>b</mi></math>"},
   {"relation at the start", R"D($\ge0$)D", "<math><mo lspace=\"0\" rspace=\"0.2778em\">≥</mo><mn>0</mn></math>"},
   {"root", R"D($\sqrt{2}$)D", "<msqrt><mrow><mn>2</mn></mrow></msqrt>"},
   {"prime and thick space", R"D($f\prime\;g$)D", "<mi>f</mi><mi>′</mi><mspace width=\"0.2778em\"/><mi>g</mi>"},
@@ -171,7 +181,7 @@ const Case kCases[] = {
   {"a font switch as a one-item argument ends with it", R"D($\hbox\rm x$)D",
    R"D(<math><mtext><span></span></mtext><mi>x</mi></math>)D"},
   {"accent over a letter", R"D($\bar d+\vec{v}$)D",
-   "<mover accent=\"true\"><mi>d</mi><mo stretchy=\"false\">¯</mo></mover>" BIN("+")
+   "<mover accent=\"true\"><mi>d</mi><mo stretchy=\"false\">¯</mo></mover>" BIN("+") BREAK
    "<mover accent=\"true\"><mrow><mi>v</mi></mrow><mo stretchy=\"false\">→</mo></mover>"},
   {"font switch in a formula", R"D(${\rm d}x$)D", "<mrow><mrow class=\"f-span\"><mi>d</mi></mrow></mrow><mi>x</mi>"},
   // ---- module names

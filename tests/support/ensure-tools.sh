@@ -21,6 +21,7 @@ declare -A PACKAGE_OF=(
   [vim]=vim
   [nvim]=neovim
   [npm]=npm
+  [pdftotext]=poppler-utils
 )
 
 missing=()
