@@ -15,6 +15,13 @@
 
 namespace program {
 
+namespace {
+
+// Where the reader stands.
+Place here() { return Place{MODULE_COUNT, LINE, CHANGING}; }
+
+}  // namespace
+
 int Collection::intern(const unsigned char* s, int n) {
   if (names_only) return 0;
   std::string key(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
@@ -22,6 +29,7 @@ int Collection::intern(const unsigned char* s, int n) {
   if (inserted) {
     names.push_back(std::move(key));
     macro_of.push_back(-1);
+    name_place.push_back(here());
   }
   return it->second;
 }
@@ -91,6 +99,12 @@ class Reader {
     Item it;
     it.control = code;
     return it;
+  }
+
+  Item meta(Kind k) {
+    if (c_.names_only) return token(k);
+    c_.meta_place.push_back(here());
+    return token(k, static_cast<uint32_t>(c_.meta_place.size() - 1));
   }
 
   Item scan();
@@ -167,13 +181,13 @@ Item Reader::scan() {
       case '(':
         if (BUFFER[LOC + 1] == '*') {
           LOC += 2;
-          return token(Kind::meta_open);
+          return meta(Kind::meta_open);
         }
         break;
       case '*':
         if (BUFFER[LOC + 1] == ')') {
           LOC += 2;
-          return token(Kind::meta_close);
+          return meta(Kind::meta_close);
         }
         break;
       default:
@@ -224,9 +238,9 @@ Item Reader::scan_control(int at) {
     case CODE_FORCE_LINE:
       return token(Kind::force_line);
     case CODE_COMMENT_OPEN:
-      return token(Kind::meta_open);
+      return meta(Kind::meta_open);
     case CODE_COMMENT_CLOSE:
-      return token(Kind::meta_close);
+      return meta(Kind::meta_close);
     case CODE_NEW_MODULE:
     case CODE_DEFINITION:
     case CODE_FORMAT:
@@ -355,6 +369,8 @@ int definition(Collection& c, Reader& r) {
   Macro m;
   m.name = static_cast<int>(it.token.value);
   m.module = MODULE_COUNT;
+  m.line = LINE;
+  m.change_file = CHANGING;
   const bool twice = c.macro_of[m.name] >= 0;
   if (twice) REPORT_ERROR("! Макрос уже определён");
   it = next_on(r);
@@ -419,6 +435,7 @@ void code_part(Collection& c, Reader& r, int start) {
   int name = 0;
   if (start == CODE_MODULE_NAME) {
     name = CUR_MODULE;
+    if (name != 0) c.definition_place.try_emplace(name, here());
     Item it = next_on(r);
     while (is_text(c, it, '+')) it = next_on(r);
     if (!is_text(c, it, '=')) {
@@ -441,6 +458,7 @@ void code_part(Collection& c, Reader& r, int start) {
         const auto column = static_cast<uint32_t>(r.control_column());
         part.tokens.push_back(Token{Kind::module_ref, it.token.spaces, CUR_MODULE, column});
         c.referenced.push_back(CUR_MODULE);
+        c.reference_place.try_emplace(CUR_MODULE, here());
       }
       continue;
     }
@@ -533,6 +551,7 @@ void check_modules(const Collection& c, Diagnostics& d) {
     x.text = "! Раздел нигде не определён: ";
     x.name = std::string(reinterpret_cast<const char*>(NAME_BYTES(name)), static_cast<size_t>(NAME_LENGTH(name)));
     x.module_name = true;
+    x.at(c.reference_place.at(name));
     d.push_back(x);
   }
   for (int name : c.defined) {
@@ -542,6 +561,7 @@ void check_modules(const Collection& c, Diagnostics& d) {
     x.text = "! Раздел нигде не используется: ";
     x.name = c.module_name.at(name);
     x.module_name = true;
+    x.at(c.definition_place.at(name));
     d.push_back(x);
   }
 }

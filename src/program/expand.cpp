@@ -168,11 +168,11 @@ class Expander {
     return 0;
   }
 
-  void error(const char* text, std::string name, int module, bool module_name = false) {
+  void error(const char* text, std::string name, const Place& place, bool module_name = false) {
     Diagnostic x;
     x.text = text;
     x.name = std::move(name);
-    x.module = module;
+    x.at(place);
     x.module_name = module_name;
     d_.push_back(x);
   }
@@ -219,7 +219,7 @@ void Expander::process(const Held& h) {
     const Macro& macro = c_.macros[static_cast<size_t>(m)];
     if (contains(h.hide, m + 1)) {
       if (!reported_macro_[static_cast<size_t>(m)])
-        error("! Макрос раскрывается сам в себя: ", c_.names[t.value], macro.module);
+        error("! Макрос раскрывается сам в себя: ", c_.names[t.value], Place{macro.module, macro.line, macro.change_file});
       reported_macro_[static_cast<size_t>(m)] = true;
       write(t);
       return;
@@ -250,7 +250,7 @@ void Expander::process(const Held& h) {
     const int member = -static_cast<int>(t.value);
     if (contains(h.hide, member)) {
       if (reported_module_.insert(static_cast<int>(t.value)).second)
-        error("! Раздел содержит сам себя: ", c_.module_name.at(static_cast<int>(t.value)), current_module(), true);
+        error("! Раздел содержит сам себя: ", c_.module_name.at(static_cast<int>(t.value)), Place{current_module()}, true);
       return;
     }
     write(Token{Kind::open_module, t.spaces, t.value, t.extra});
@@ -273,7 +273,7 @@ void Expander::expand_parametric(const Held& h, int m) {
   bool got = fetch(next);
   while (got && next.token.kind == Kind::line_break) got = fetch(next);
   if (!got || !is_char(next.token, '(')) {
-    if (!stopped_) error("! Нет аргумента у макроса ", name, module);
+    if (!stopped_) error("! Нет аргумента у макроса ", name, Place{module});
     write(h.token);
     if (got) give_back(next);
     return;
@@ -283,7 +283,7 @@ void Expander::expand_parametric(const Held& h, int m) {
   bool broken = false;
   for (;;) {
     if (!fetch(next)) {
-      if (!stopped_) error("! Аргумент макроса не закончен: ", name, module);
+      if (!stopped_) error("! Аргумент макроса не закончен: ", name, Place{module});
       return;
     }
     Token& a = next.token;

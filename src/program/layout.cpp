@@ -185,6 +185,7 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
   }
   const int64_t checksum = strings_checksum(c, program);
   bool reported_close = false;
+  Place outermost_open;  // of the meta-comment open
   for (const Token& t : program) {
     switch (t.kind) {
       case Kind::identifier:
@@ -217,12 +218,14 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
         if (!o.drop_comments) w.comment(c.text(t), t.spaces);
         break;
       case Kind::meta_open:
+        if (w.meta() == 0 && t.value < c.meta_place.size()) outermost_open = c.meta_place[t.value];
         w.meta_open(t.spaces);
         break;
       case Kind::meta_close:
         if (!w.meta_close(t.spaces) && !reported_close) {
           Diagnostic x;
           x.text = "! Лишний конец метакомментария";
+          if (t.value < c.meta_place.size()) x.at(c.meta_place[t.value]);
           d.push_back(x);
           reported_close = true;
         }
@@ -255,6 +258,7 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
   if (w.meta() > 0) {
     Diagnostic x;
     x.text = "! Метакомментарий не закрыт";
+    x.at(outermost_open);
     d.push_back(x);
     while (w.meta() > 0) w.meta_close(0);
   }

@@ -18,7 +18,7 @@ Diagnostic error(const Collection& c, const Macro& m, const char* text) {
   Diagnostic x;
   x.text = text;
   x.name = c.names[static_cast<size_t>(m.name)];
-  x.module = m.module;
+  x.at(Place{m.module, m.line, m.change_file});
   return x;
 }
 

@@ -22,8 +22,8 @@ enum class Kind : uint8_t {
   double_quoted,  // the characters between double quotes (a doubled quote made one)
   number,         // a number computed here ("@'", "@"", numeric macros): value as int32
   comment,        // the text between the braces of a comment
-  meta_open,      // "@{" or "(*"
-  meta_close,     // "@}" or "*)"
+  meta_open,      // "@{" or "(*"; value: its place (Collection::meta_place)
+  meta_close,     // "@}" or "*)"; value: its place
   join,           // "@&"
   force_line,     // "@\"
   verbatim,       // the text of "@=...@>"
@@ -49,12 +49,22 @@ struct CodePart {
   std::vector<Token> tokens;
 };
 
+// Where something is written: its module and its line in the source or
+// the change file.
+struct Place {
+  int module = 0;
+  int line = 0;
+  bool change_file = false;
+};
+
 enum class MacroKind : uint8_t { text, parametric, numeric };
 
 struct Macro {
   MacroKind kind = MacroKind::text;
   int name = 0;    // identifier number
   int module = 0;  // where it is defined
+  int line = 0;
+  bool change_file = false;
   std::vector<Token> body;
   int32_t value = 0;  // numeric macros, once computed
 };
@@ -72,6 +82,10 @@ struct Collection {
   std::vector<int> referenced;       // module names used in some code part, in order
   std::vector<int> defined;          // module names given code, in order
   std::unordered_map<int, std::string> module_name;  // their text
+  std::vector<Place> name_place;     // per identifier: where it is first written
+  std::unordered_map<int, Place> reference_place;  // per module name: its first reference
+  std::unordered_map<int, Place> definition_place;  // per module name: its first code
+  std::vector<Place> meta_place;     // of each meta-comment brace (the value of its token)
   int modules = 0;                   // modules read
 
   int intern(const unsigned char* s, int n);
@@ -80,7 +94,8 @@ struct Collection {
 };
 
 // A message for the console.  The name (code page 866) is shown after the
-// text; module, when not 0, as " (раздел N)".
+// text; module, when not 0, as " (раздел N)", with the line as
+// " (раздел N, строка L)".
 struct Diagnostic {
   bool warning = false;  // else an error
   bool fatal = false;    // a capacity exceeded: the run ends
@@ -88,6 +103,13 @@ struct Diagnostic {
   std::string name;
   bool module_name = false;  // the name is shown as <name>
   int module = 0;
+  int line = 0;              // shown with the module when not 0
+  bool change_file = false;  // the line is the change file's
+  void at(const Place& p) {
+    module = p.module;
+    line = p.line;
+    change_file = p.change_file;
+  }
 };
 using Diagnostics = std::vector<Diagnostic>;
 

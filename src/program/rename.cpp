@@ -5,6 +5,7 @@
 // program or a reserved word, as Pascal compares names (without regard to
 // case), it gets the first number from 1 that makes it new.  Identifiers
 // that are one name for Pascal (differing in case only) get one new name.
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,6 +47,11 @@ bool has_high(std::string_view s) {
   return false;
 }
 
+bool is_reserved(const std::string& pascal_name) {
+  static const std::unordered_set<std::string> words(std::begin(kReserved), std::end(kReserved));
+  return words.count(pascal_name) != 0;
+}
+
 }  // namespace
 
 Renaming rename(const Collection& c, const std::vector<Token>& program, const Options& o, Diagnostics& d) {
@@ -58,6 +64,7 @@ Renaming rename(const Collection& c, const std::vector<Token>& program, const Op
     seen[t.value] = true;
     order.push_back(static_cast<int>(t.value));
   }
+  auto place_of = [&](int id) { return static_cast<size_t>(id) < c.name_place.size() ? c.name_place[static_cast<size_t>(id)] : Place{}; };
   std::vector<std::string> plain(c.names.size());
   for (int id : order) {
     std::string s = c.names[static_cast<size_t>(id)];
@@ -65,28 +72,47 @@ Renaming rename(const Collection& c, const std::vector<Token>& program, const Op
     if (s.empty()) s = c.names[static_cast<size_t>(id)];
     plain[static_cast<size_t>(id)] = std::move(s);
   }
+  // A new name for a Cyrillic identifier, and for a Latin one that became
+  // a reserved word when its underscores went.
+  auto renamed = [&](int id) {
+    const std::string& s = plain[static_cast<size_t>(id)];
+    if (has_high(s)) return !o.keep_cyrillic;
+    return s != c.names[static_cast<size_t>(id)] && is_reserved(pascal_key(s));
+  };
   // Every name that stays as it is, and the reserved words, are taken.
+  // Latin names that differ only in their underscores become one name:
+  // the second is warned about.
   std::unordered_set<std::string> taken;
   for (const char* w : kReserved) taken.insert(w);
+  std::unordered_map<std::string, int> kept_as;  // Pascal name -> the identifier that has it
   for (int id : order) {
+    if (renamed(id)) continue;
     const std::string& s = plain[static_cast<size_t>(id)];
-    if (o.keep_cyrillic || !has_high(s)) {
-      r.spelling[static_cast<size_t>(id)] = s;
-      taken.insert(pascal_key(s));
+    r.spelling[static_cast<size_t>(id)] = s;
+    taken.insert(pascal_key(s));
+    if (has_high(s)) continue;
+    const auto [first, fresh] = kept_as.try_emplace(pascal_key(s), id);
+    if (!fresh && pascal_key(c.names[static_cast<size_t>(first->second)]) != pascal_key(c.names[static_cast<size_t>(id)])) {
+      Diagnostic x;
+      x.warning = true;
+      x.text = "! Без знаков подчёркивания имена совпадают: ";
+      x.name = c.names[static_cast<size_t>(id)] + ", " + c.names[static_cast<size_t>(first->second)];
+      x.at(place_of(id));
+      d.push_back(x);
     }
   }
-  if (o.keep_cyrillic) return r;
   std::unordered_map<std::string, std::string> suffix_of;  // Pascal name -> its suffix
   std::unordered_set<std::string> reported;
   for (int id : order) {
+    if (!renamed(id)) continue;
     const std::string& s = plain[static_cast<size_t>(id)];
-    if (!has_high(s)) continue;
-    std::string latin = transliterate(s);
+    std::string latin = has_high(s) ? transliterate(s) : s;
     if (latin.empty()) {
       if (reported.insert(s).second) {
         Diagnostic x;
         x.text = "! Имя нельзя записать латиницей: ";
         x.name = c.names[static_cast<size_t>(id)];
+        x.at(place_of(id));
         d.push_back(x);
       }
       latin.assign(1, 'x');

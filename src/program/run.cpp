@@ -52,6 +52,11 @@ void SHOW(const program::Diagnostics& d) {
     if (x.module != 0) {
       CONSOLE_TEXT(" (раздел ");
       CONSOLE_NUMBER(x.module);
+      if (x.line != 0) {
+        CONSOLE_TEXT(", строка ");
+        CONSOLE_NUMBER(x.line);
+        if (x.change_file) CONSOLE_TEXT(" файла изменений");
+      }
       CONSOLE_TEXT(")");
     }
     if (x.fatal) HISTORY = HIST_FATAL;

@@ -115,11 +115,11 @@ const std::vector<Case>& cases() {
 
       {"undefined_and_unused_modules",
        "@ @p begin @<Missing@> end.\n@ @<Unused@>= x\n", nullptr, {}, nullptr,
-       "\n! Раздел нигде не определён: <Missing>\n! Раздел нигде не используется: <Unused>", 2, 0, 2},
+       "\n! Раздел нигде не определён: <Missing> (раздел 1, строка 1)\n! Раздел нигде не используется: <Unused> (раздел 2, строка 2)", 2, 0, 2},
 
       {"unused_module_is_a_warning",
        "@ @p x\n@ @<Unused@>= y\n", nullptr, {}, "{ 1 }\nx\n",
-       "\n! Раздел нигде не используется: <Unused>", 2, 0, 1},
+       "\n! Раздел нигде не используется: <Unused> (раздел 2, строка 2)", 2, 0, 1},
 
       {"module_contains_itself",
        "@ @p @<A@>\n@ @<A@>= a @<B@>\n@ @<B@>= b @<A@>\n", nullptr, {}, nullptr,
@@ -146,14 +146,14 @@ const std::vector<Case>& cases() {
 
       {"macro_that_expands_to_itself",
        "@ @d loop==loop+1\n@p x:=loop;\n", nullptr, {}, nullptr,
-       "\n! Макрос раскрывается сам в себя: loop (раздел 1)", 1, 1, 2},
+       "\n! Макрос раскрывается сам в себя: loop (раздел 1, строка 1)", 1, 1, 2},
 
       {"missing_and_unbalanced_arguments",
        "@ @d f(#)==[#]\n@p x:=f;\n@ @p y:=f(a;\n", nullptr, {}, nullptr,
        "\n! Нет аргумента у макроса f (раздел 1)\n! Аргумент макроса не закончен: f (раздел 2)", 2, 1, 2},
 
       {"numeric_macro_with_an_operand_that_is_no_number",
-       "@ @d n = x + 1\n@p n\n", nullptr, {}, nullptr, "\n! Не число в числовом макросе n (раздел 1)", 1, 1, 2},
+       "@ @d n = x + 1\n@p n\n", nullptr, {}, nullptr, "\n! Не число в числовом макросе n (раздел 1, строка 1)", 1, 1, 2},
 
       {"macro_defined_twice",
        "@ @d a==1\n@d a==2\n@p a\n", nullptr, {}, nullptr,
@@ -267,6 +267,27 @@ const std::vector<Case>& cases() {
        "@ @d body==\n  begin\n    x:=1; {note}\n    {only a note}\n    y:=n\n  end\n\n@d n = 1 +\n  2\n"
        "@p procedure p; body;\n",
        nullptr, {}, "{ 1 }\nprocedure p; begin\n    x:=1;\n    y:=3\n  end;\n", "", 1, 2, 0},
+
+      // Each error names its module and line: a module used in a change
+      // file's line and never defined, a name with no Latin letters, a
+      // meta-comment closed that was never open and one never closed.
+      {"errors_name_module_and_line",
+       "@ @p x:=1;\n@ Second.\n@p y:=2; @<Old@>\n@ @p a:=1; @}\n@ @p b:=\n  ж№:=2;\n@ @p @{ c:=3;\n",
+       "@x\n@p y:=2; @<Old@>\n@y\n@p y:=2;\n  @<New@>\n@z\n", {}, nullptr,
+       "\n! Раздел нигде не определён: <New> (раздел 2, строка 5 файла изменений)"
+       "\n! Имя нельзя записать латиницей: ж№ (раздел 4, строка 6)"
+       "\n! Лишний конец метакомментария (раздел 3, строка 4)"
+       "\n! Метакомментарий не закрыт (раздел 5, строка 7)",
+       5, 0, 2},
+
+      // Underscores go, so "i_f" would be the reserved word "if": it is
+      // renamed and listed; "a_b" and "ab" merge into one name: a warning.
+      {"names_that_underscores_make_reserved_or_alike",
+       "@ @p i_f:=end_; ab:=a_b; AB:=1; x_y:=xy;\n", nullptr, {},
+       "{ Имена латиницей:\n  i_f = if1\n  end_ = end1 }\n{ 1 }\nif1:=end1; ab:=ab; AB:=1; xy:=xy;\n",
+       "\n! Без знаков подчёркивания имена совпадают: a_b, ab (раздел 1, строка 1)"
+       "\n! Без знаков подчёркивания имена совпадают: xy, x_y (раздел 1, строка 1)",
+       1, 0, 1},
 
       {"a_fatal_error_leaves_the_previous_program", too_many_modules.c_str(), nullptr, {}, nullptr,
        "\n! Простите, вместимость номеров разделов превышена. (Строка.2000)\n@ \n  M. ", 0, 0, 3, false,
