@@ -40,7 +40,7 @@ syn match   qevOctHex      "@'[0-7]*" contained contains=qevOctHexCode
 syn match   qevOctHex      "@\"[0-9A-F]*" contained contains=qevOctHexCode
 syn match   qevOctHexCode  "@['\"]" contained
 " Index entries: the text ends on its own line at "@>".
-syn region  qevIndex       matchgroup=qevIndexCode start="@[\^.:]" end="@>" end="\%(@\)\@=" end="$" oneline contained
+syn region  qevIndex       matchgroup=qevIndexCode start="@[\^.:]" end="@>" end="\%(@[^>]\)\@=" end="$" oneline contained
 syn region  qevVerbatim    matchgroup=qevCode start="@=" end="@>" end="$" oneline contained
 " Codes that documentation refuses (they belong to Pascal text).
 syn match   qevDocError    "@[{}$&,|/#+;]" contained
@@ -49,7 +49,7 @@ syn cluster qevDocCodes    contains=qevBadCode,qevStray,qevEscape,qevMark,qevCod
 
 syn match   qevLayout      "@[/#+;\\,|&$]" contained
 syn match   qevPartCode    "@[dDeEfFpPaA]" contained
-syn region  qevTypeset     matchgroup=qevCode start="@[tT]" end="@>" end="\%(@\)\@=" end="$" oneline contained contains=qevPavCommand
+syn region  qevTypeset     matchgroup=qevCode start="@[tT]" end="@>" end="\%(@[^>]\)\@=" end="$" oneline contained contains=qevPavCommand
 syn cluster qevCodeCodes   contains=qevBadCode,qevStray,qevEscape,qevMark,qevOctHex,qevIndex,qevVerbatim,qevLayout,qevPartCode,qevTypeset
 
 " ------------------------------------------------------------------ Pascal
