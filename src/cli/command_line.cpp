@@ -9,7 +9,7 @@ namespace {
 
 enum class Option {
   help, version, encoding, change_encoding,
-  program_encoding, keep_underscores, keep_cyrillic, drop_comments
+  program_encoding, keep_underscores, keep_cyrillic, drop_comments, pool, no_pool
 };
 
 struct OptionSpelling {
@@ -30,6 +30,8 @@ constexpr OptionSpelling kOptions[] = {
     {"--keep-underscores", Option::keep_underscores, false, true},
     {"--keep-cyrillic", Option::keep_cyrillic, false, true},
     {"--no-comments", Option::drop_comments, false, true},
+    {"--pool", Option::pool, false, true},
+    {"--no-pool", Option::no_pool, false, true},
 };
 
 const OptionSpelling* find_option(std::string_view name, Program program) {
@@ -114,6 +116,12 @@ CommandLine parse_command_line(int argc, const char* const* argv, Program progra
         break;
       case Option::drop_comments:
         c.drop_comments = true;
+        break;
+      case Option::pool:
+        c.pool = CommandLine::Pool::always;
+        break;
+      case Option::no_pool:
+        c.pool = CommandLine::Pool::never;
         break;
     }
   }

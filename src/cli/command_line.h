@@ -1,6 +1,7 @@
 // The command line: options first or among the names, "--" ends them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct CommandLine {
   bool keep_underscores = false;
   bool keep_cyrillic = false;       // identifiers not transliterated
   bool drop_comments = false;
+  // A pool program (strings as pool numbers, a pool file) when the source
+  // has "@$", unless --pool or --no-pool decides.
+  enum class Pool : uint8_t { when_checksum, always, never } pool = Pool::when_checksum;
 };
 
 CommandLine parse_command_line(int argc, const char* const* argv, Program program = Program::rivizi);

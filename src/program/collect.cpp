@@ -111,6 +111,7 @@ class Reader {
   Item scan_control(int at);
   Item scan_string(int quote);
   Item scan_comment();
+  void pool_string(const std::string& s);
 
   Collection& c_;
   int spaces_ = 0;
@@ -232,6 +233,7 @@ Item Reader::scan_control(int at) {
       return token(Kind::number, static_cast<uint32_t>(static_cast<int32_t>(v)));
     }
     case CODE_CHECKSUM:
+      c_.checksum_seen = true;
       return token(Kind::checksum);
     case CODE_JOIN:
       return token(Kind::join);
@@ -297,7 +299,19 @@ Item Reader::scan_string(int quote) {
     if (d == '@' && BUFFER[LOC] == '@' && LOC < LIMIT) ++LOC;
     s += static_cast<char>(d);
   }
+  if (quote == '"' && s.size() != 1) pool_string(s);
   return text_of(quote == '\'' ? Kind::single_quoted : Kind::double_quoted, s);
+}
+
+// A string of the pool gets its number where the source first has it; in a
+// pool program its length must fit the pool file's two digits.
+void Reader::pool_string(const std::string& s) {
+  if (c_.names_only) return;
+  const size_t before = c_.strings.strings.size();
+  c_.strings.add(s);
+  if (c_.pool_program && c_.strings.strings.size() > before &&
+      program_bytes(s, PAV_ENCODING == encoding::Encoding::utf8).size() > 99)
+    REPORT_ERROR("! Строка длиннее 99 байт не входит в пул");
 }
 
 // A comment: its text up to the brace that balances the first, over lines;

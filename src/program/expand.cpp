@@ -226,6 +226,12 @@ void Expander::process(const Held& h) {
     }
     switch (macro.kind) {
       case MacroKind::numeric:
+        if (macro.string_value) {
+          Token s = macro.body[0];
+          s.spaces = t.spaces;
+          write(s);
+          return;
+        }
         write(Token{Kind::number, t.spaces, static_cast<uint32_t>(macro.value), 0});
         return;
       case MacroKind::text: {

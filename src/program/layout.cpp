@@ -25,19 +25,6 @@ std::string defused(std::string_view s) {
   return out;
 }
 
-// The number "@$" stands for, from the double-quoted strings of the program
-// that are not one character long, in their order: starting from 271828,
-// every character c (its code in code page 866) makes h (2h + c) modulo
-// 536870909.
-int64_t strings_checksum(const Collection& c, const std::vector<Token>& program) {
-  int64_t h = 271828;
-  for (const Token& t : program) {
-    if (t.kind != Kind::double_quoted || t.extra == 1) continue;
-    for (char ch : c.text(t)) h = (2 * h + static_cast<unsigned char>(ch)) % 536870909;
-  }
-  return h;
-}
-
 class Writer {
  public:
   std::string out;
@@ -146,6 +133,8 @@ class Writer {
     return true;
   }
   int meta() const { return meta_; }
+  // The line so far ends in a sign, which a sign written next would join.
+  bool after_sign() const { return open_ && !join_ && !line_.empty() && (line_.back() == '+' || line_.back() == '-'); }
   void join() { join_ = true; }
   void finish() {
     if (open_) flush();
@@ -163,8 +152,12 @@ class Writer {
   std::vector<int> bases_;
 };
 
-std::string number_text(int32_t v) {
-  return v < 0 ? "(" + std::to_string(v) + ")" : std::to_string(v);
+// A number as Pascal takes it everywhere: "-5", never "(-5)", which is no
+// constant ("array[(-5)..5]"); a folded sum after an operand with its sign.
+std::string number_text(const Token& t) {
+  const auto v = static_cast<int32_t>(t.value);
+  if (t.extra == kSignedNumber) return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -static_cast<int64_t>(v) : v);
+  return std::to_string(v);
 }
 
 }  // namespace
@@ -183,7 +176,6 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
     for (const auto& [was, now] : r.listed) w.out += "\n  " + was + " = " + now;
     w.out += " }\n";
   }
-  const int64_t checksum = strings_checksum(c, program);
   bool reported_close = false;
   Place outermost_open;  // of the meta-comment open
   for (const Token& t : program) {
@@ -208,12 +200,11 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
         w.put(lit, t.spaces);
         break;
       }
-      case Kind::number:
-        w.put(number_text(static_cast<int32_t>(t.value)), t.spaces);
+      case Kind::number: {
+        const std::string n = number_text(t);
+        w.put(n, n[0] == '-' && t.spaces == 0 && w.after_sign() ? 1 : t.spaces);
         break;
-      case Kind::checksum:
-        w.put(std::to_string(checksum), t.spaces);
-        break;
+      }
       case Kind::comment:
         if (!o.drop_comments) w.comment(c.text(t), t.spaces);
         break;
@@ -250,6 +241,7 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
       case Kind::close_module:
         w.close_module();
         break;
+      case Kind::checksum:  // made a number before
       case Kind::module_ref:
       case Kind::parameter:
         break;

@@ -1,6 +1,8 @@
 // Numeric macros ("@d NAME = EXPRESSION"): numbers, "@'" and "@"" constants,
 // one-character double-quoted strings and other numeric macros, joined by
-// "+" and "-".  Each is computed once, after the whole source is read, so a
+// "+" and "-"; in a pool program a longer string is its pool number.  A
+// macro whose value is one longer string stands for that string (its pool
+// number, or without a pool the Pascal string).  Each is computed once, after the whole source is read, so a
 // macro may use one defined after it; the order of computing is kept on an
 // explicit stack.
 #include <cstdint>
@@ -34,6 +36,15 @@ void compute_numeric_macros(Collection& c, Diagnostics& d) {
     bool bad;
   };
   std::vector<Step> stack;
+  for (size_t k = 0; k < c.macros.size(); ++k) {
+    Macro& m = c.macros[k];
+    if (m.kind != MacroKind::numeric || m.body.size() != 1 || m.body[0].kind != Kind::double_quoted ||
+        m.body[0].extra == 1)
+      continue;
+    m.string_value = true;
+    m.value = c.pool_program ? c.strings.find(c.text(m.body[0])) : 0;
+    state[k] = State::done;
+  }
   for (size_t first = 0; first < c.macros.size(); ++first) {
     if (c.macros[first].kind != MacroKind::numeric || state[first] != State::waiting) continue;
     stack.push_back(Step{static_cast<int>(first), 0, 0, 1, false});
@@ -92,8 +103,12 @@ void compute_numeric_macros(Collection& c, Diagnostics& d) {
       } else if (t.kind == Kind::double_quoted && t.extra == 1) {
         operand = static_cast<unsigned char>(c.pool[t.value]);
         is_operand = true;
+      } else if (t.kind == Kind::double_quoted && c.pool_program) {
+        operand = c.strings.find(c.text(t));
+        is_operand = true;
       } else if (t.kind == Kind::identifier && c.macro_of[t.value] >= 0 &&
-                 c.macros[static_cast<size_t>(c.macro_of[t.value])].kind == MacroKind::numeric) {
+                 c.macros[static_cast<size_t>(c.macro_of[t.value])].kind == MacroKind::numeric &&
+                 (c.pool_program || !c.macros[static_cast<size_t>(c.macro_of[t.value])].string_value)) {
         const int other = c.macro_of[t.value];
         if (state[static_cast<size_t>(other)] == State::done) {
           operand = c.macros[static_cast<size_t>(other)].value;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -67,7 +68,25 @@ struct Macro {
   bool change_file = false;
   std::vector<Token> body;
   int32_t value = 0;  // numeric macros, once computed
+  bool string_value = false;  // a numeric macro whose value is one string (its body)
 };
+
+// The strings of a pool program: every double-quoted string of other than
+// one character, numbered from 256 in the order in which the source's
+// Pascal text first has it (code parts and macro bodies, whether expanded
+// or not, meta-comments too).  Equal strings share a number.
+struct StringPool {
+  static constexpr int kFirst = 256;
+  std::vector<std::string> strings;  // code page 866, number kFirst first
+  std::unordered_map<std::string, int> number;
+
+  int add(std::string_view s);
+  int find(std::string_view s) const;  // -1 when it is no pool string
+};
+
+// A number token whose extra is kSignedNumber is written with its sign
+// before it ("+1", "-2"): a folded sum after an operand.
+constexpr uint32_t kSignedNumber = 1;
 
 // The source, collected.
 struct Collection {
@@ -87,6 +106,9 @@ struct Collection {
   std::unordered_map<int, Place> definition_place;  // per module name: its first code
   std::vector<Place> meta_place;     // of each meta-comment brace (the value of its token)
   int modules = 0;                   // modules read
+  bool checksum_seen = false;        // the Pascal text has "@$"
+  bool pool_program = false;         // strings are pool numbers (known before the reading)
+  StringPool strings;
 
   int intern(const unsigned char* s, int n);
   uint32_t store(const unsigned char* s, int n);
@@ -132,6 +154,24 @@ struct Limits {
 // The program as one stream: the unnamed parts, module references and
 // macros expanded.
 std::vector<Token> expand(const Collection& c, Diagnostics& d, const Limits& limits = {});
+
+// ---------------------------------------------------------------- the pool
+// The pool file of a pool program (its bytes in the program's encoding) and
+// the number "@$" stands for, its checksum.
+struct PoolFile {
+  std::string bytes;
+  int64_t checksum = 0;
+};
+// Bytes of a text of code page 866 in the program's encoding.
+std::string program_bytes(std::string_view cp866, bool utf8);
+PoolFile make_pool_file(const StringPool& pool, bool utf8);
+// Strings and "@$" made numbers: one-character strings their character
+// codes, pool strings (in a pool program) their numbers, "@$" the pool's
+// checksum, or without a pool the checksum of the program's strings.
+void resolve_strings(const Collection& c, int64_t pool_checksum, std::vector<Token>& program);
+// Sums of integer constants written as one number where that keeps the
+// expression's value.
+void fold_constants(const Collection& c, std::vector<Token>& program);
 
 struct Options {
   bool keep_underscores = false;

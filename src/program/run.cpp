@@ -2,6 +2,8 @@
 // encodings, change file, error display, the exit); the source is read
 // twice, like rivizi reads it, so that a module name's abbreviation may
 // stand before the full name.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "encoding/encoding.h"
 #include "input/input.h"
 #include "phases/phases.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "program/program.h"
 #include "program/run.h"
@@ -69,21 +72,50 @@ std::string SHOWN_NAME(const FILE_NAME& n) {
   return encoding::utf8_to_cp866(platform::file_name_to_utf8(std::string_view(n.TEXT, static_cast<size_t>(n.LEN))));
 }
 
+// The pool file's name: the program's with ".pool" for its extension.
+FILE_NAME POOL_NAME() {
+  std::string name(TPAV_FILE.TEXT, static_cast<size_t>(TPAV_FILE.LEN));
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.rfind('.');
+  const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? name.substr(0, dot) : name;
+  std::string pool = base + ".pool";
+  if (pool == name) pool += ".pool";
+  FILE_NAME n{};
+  n.LEN = static_cast<int>(std::min(pool.size(), static_cast<size_t>(MAX_FILE_NAME)));
+  std::memcpy(n.TEXT, pool.data(), static_cast<size_t>(n.LEN));
+  n.TEXT[n.LEN] = '\0';
+  return n;
+}
+
+// Puts the pool file in place, whole, or ends the run with the failure.
+void WRITE_POOL(const std::string& bytes) {
+  const FILE_NAME name = POOL_NAME();
+  std::vector<std::string> inputs{TQEV_FILE.TEXT, TPAV_FILE.TEXT};
+  if (FCHANGE_FILE) inputs.emplace_back(TCHANGE_FILE.TEXT);
+  platform::OutputFile file;
+  if (!file.open(name.TEXT, inputs) || !file.write(bytes.data(), bytes.size()) || !file.commit())
+    WRITE_FAILURE(name, file.error());
+}
+
 // Reads the source and writes the program into the output, unless an error
 // was found; false then.  Its objects are gone when it returns.
 bool WRITE_PROGRAM(const cli::CommandLine& line) {
   // The first reading learns the module names; its errors are not shown.
   PHASE_ONE = QUIET_READING = true;
   RESET_INPUT();
+  bool checksum_seen = false;
   {
     program::Collection names_only;
     names_only.names_only = true;
     program::collect(names_only);
+    checksum_seen = names_only.checksum_seen;
   }
   NOTE_FIRST_PASS();
   PHASE_ONE = QUIET_READING = false;
   RESET_INPUT();
   program::Collection source;
+  source.pool_program = line.pool == cli::CommandLine::Pool::always ||
+                        (line.pool == cli::CommandLine::Pool::when_checksum && checksum_seen);
   program::collect(source);
   CHECK_INPUT_UNCHANGED();
   CHECK_CHANGES_APPLIED();
@@ -93,7 +125,11 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   program::Diagnostics found;
   program::check_modules(source, found);
   program::compute_numeric_macros(source, found);
-  const std::vector<program::Token> text = program::expand(source, found, EXPANSION_LIMITS);
+  std::vector<program::Token> text = program::expand(source, found, EXPANSION_LIMITS);
+  program::PoolFile pool;
+  if (source.pool_program) pool = program::make_pool_file(source.strings, PAV_ENCODING == encoding::Encoding::utf8);
+  program::resolve_strings(source, pool.checksum, text);
+  program::fold_constants(source, text);
   program::Options options;
   options.keep_underscores = line.keep_underscores;
   options.keep_cyrillic = line.keep_cyrillic;
@@ -108,6 +144,7 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   SHOW(found);
   if (HISTORY > HIST_WARNING) return false;
   PAV_WRITE(written.data(), static_cast<int>(written.size()));
+  if (source.pool_program) WRITE_POOL(pool.bytes);
   for (char ch : written) LINES_WRITTEN += ch == '\n';
   return true;
 }

@@ -32,15 +32,16 @@ namespace fs = std::filesystem;
 
 struct Case {
   const char* name;
-  const char* source;
+  std::string source;
   const char* change;    // nullptr: no change file
   std::vector<std::string> options;
   const char* program;   // nullptr: no program is written
-  const char* messages;  // console between the banner and the statistics
+  std::string messages;  // console between the banner and the statistics
   int modules, macros;
   int status;
   bool cp866_program = false;  // the program is expected in code page 866
   const char* previous = nullptr;  // a program there before the run, which must stay when none is written
+  const char* pool = nullptr;  // the pool file prog.pool (nullptr: none is written)
 };
 
 const char* const kBanner =
@@ -131,7 +132,7 @@ const std::vector<Case>& cases() {
        nullptr, {}, "{ 1 }\nx:=75; x:=x+1; while true do x:=0\n", "", 1, 4, 0},
 
       {"negative_numeric_macro",
-       "@ @d m = -5\n@p x:=1-m\n", nullptr, {}, "{ 1 }\nx:=1-(-5)\n", "", 1, 1, 0},
+       "@ @d m = -5\n@p x:=1-m\n", nullptr, {}, "{ 1 }\nx:=6\n", "", 1, 1, 0},
 
       {"chained_parametric_macro_takes_argument_after_call",
        "@ @d Step(#)==2*#\n@d Incr(#)==#:=#+Step\n@p Incr(t)(x);\n", nullptr, {},
@@ -139,7 +140,7 @@ const std::vector<Case>& cases() {
 
       {"macro_in_its_own_argument",
        "@ @d twice(#)==#+#\n@d one==1\n@p y:=twice(twice(one));\n", nullptr, {},
-       "{ 1 }\ny:=1+1+1+1;\n", "", 1, 2, 0},
+       "{ 1 }\ny:=4;\n", "", 1, 2, 0},
 
       {"macro_names_compare_exactly",
        "@ @d incr==a\n@d Incr==b\n@p incr Incr INCR\n", nullptr, {}, "{ 1 }\na b INCR\n", "", 1, 2, 0},
@@ -167,10 +168,58 @@ const std::vector<Case>& cases() {
 
       {"control_codes",
        "@ @p @!x:=a@&b; @t\\4@>y:=1;@\\z:=2; @=Inc(i)@>; k:=@$; @^index@>@.tt@>@:us@>m:=1@,@/@|@#@+@;\n",
-       nullptr, {}, "{ 1 }\nx:=ab; y:=1;\nz:=2; Inc(i); k:=271828; m:=1\n", "", 1, 0, 0},
+       nullptr, {}, "{ 1 }\nx:=ab; y:=1;\nz:=2; Inc(i); k:=271828; m:=1\n", "", 1, 0, 0, false, nullptr,
+       "*000271828\n"},
 
-      {"checksum_of_the_strings",
-       "@ @p s:=\"ab\"; c:=\"a\"; k:=@$;\n", nullptr, {}, "{ 1 }\ns:='ab'; c:=97; k:=1087604;\n", "", 1, 0, 0},
+      {"checksum_of_the_strings_without_a_pool",
+       "@ @p s:=\"ab\"; c:=\"a\"; k:=@$;\n", nullptr, {"--no-pool"}, "{ 1 }\ns:='ab'; c:=97; k:=1087604;\n", "", 1, 0,
+       0},
+
+      // 256 on in the order of the source's Pascal text: a macro body, an
+      // unused macro, the code, a meta-comment, an unused module.  The
+      // checksum: 271828, then per string its length and its bytes, each
+      // making h (2h + x) mod 536870909.
+      {"pool_strings_numbered_in_source_order",
+       "@ @d ext=\".fmt\"\n@d unused==\"never\"\n"
+       "@p s:=\"Hi\"; t:=ext; u:=\"Hi\"; v:=\"a\"\"b\"; w:=\"@@\"; x:=\"\"; c:=\"a\"; @{ p(\"dbg\") @} k:=@$;\n"
+       "@ @<Unused@>= q:=\"left out\"\n",
+       nullptr, {}, "{ 1 }\ns:=258; t:=256; u:=258; v:=259; w:=64; x:=260; c:=97; { p(261) } k:=209593555;\n",
+       "\n! Раздел нигде не используется: <Unused>", 2, 2, 1, false, nullptr,
+       "04.fmt\n05never\n02Hi\n03a\"b\n00\n03dbg\n08left out\n*209593555\n"},
+
+      // Lengths count the bytes of the program's encoding.
+      {"pool_in_utf8_forced_by_option",
+       "@ @p s:=\"Привет\";\n", nullptr, {"--pool"}, "{ 1 }\ns:=256;\n", "", 1, 0, 0, false, nullptr,
+       "12Привет\n*080159908\n"},
+
+      {"pool_string_too_long",
+       "@ @p k:=@$;\n@ @p s:=\"" + std::string(100, 'x') + "\";\n", nullptr, {}, nullptr,
+       "\n! Строка длиннее 99 байт не входит в пул. (Строка.2)\n@ @p s:=\"" + std::string(100, 'x') +
+           "\"\n" + std::string(110, ' ') + "; ",
+       2, 0, 2},
+
+      {"string_valued_macro_without_a_pool",
+       "@ @d ext=\".fmt\"\n@p e:=ext;\n", nullptr, {}, "{ 1 }\ne:='.fmt';\n", "", 1, 1, 0},
+
+      // Runs of constant terms folded with the sign before them; products
+      // only when wholly constant; nothing next to what binds tighter, on
+      // overflow, in a real's exponent, or across a module's boundary.
+      {"constants_folded",
+       "@ @d main_loop=70\n@d m=-5\n"
+       "@p label main_loop+2;\nx:=y-2+3; x:=y-5+3; x:=-2+3; x:=2+3*y; x:=1+2+3*y; x:=y*2+3+4;\n"
+       "x:=2*3+1; x:=7 div 2-1; x:=-7 mod 2; x:=y or 2+3; x:=y/2+1; x:=(2+3)*y;\n"
+       "case c of main_loop+2: ; \"A\"-10: end;\n"
+       "a[m..5]; x:=1-m; x:=y-m; x:=y+m; x:=m*y; x:=y-m*y; x:=-m;\n"
+       "x:=2147483647+1; x:=1e-5+3; x:=z-@<V@>\n@ @<V@>=2+3\n",
+       nullptr, {},
+       "{ 1 }\nlabel 72;\nx:=y+1; x:=y-2; x:=1; x:=2+3*y; x:=3+3*y; x:=y*2+7;\n"
+       "x:=7; x:=2; x:=-1; x:=y or 2+3; x:=y/2+1; x:=(5)*y;\n"
+       "case c of 72: ; 55: end;\n"
+       "a[-5..5]; x:=6; x:=y+5; x:=y-5; x:=-5*y; x:=y- -5*y; x:=5;\n"
+       "x:=2147483647+1; x:=1e-5+3; x:=z-\n"
+       "                                 { 2: V }\n"
+       "                                 2+3\n",
+       "", 2, 2, 0},
 
       {"meta_comments_nest_and_comments_are_defused",
        "@ @d debug==@{\n@d gubed==@t@>@}\n@p debug @{@&$C+@} writeln('}') gubed\n@{@&$R+@}\n"
@@ -358,10 +407,16 @@ TEST_P(ProgramCase, Run) {
   } else {
     EXPECT_FALSE(fs::exists(dir / "prog.pas"));
   }
+  if (c.pool != nullptr) {
+    EXPECT_EQ(read_file(dir / "prog.pool"), c.pool);
+  } else {
+    EXPECT_FALSE(fs::exists(dir / "prog.pool"));
+  }
   // Nothing else is left behind (no temporary file).
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 3 + (c.change != nullptr ? 1 : 0) + (c.program != nullptr || c.previous != nullptr ? 1 : 0));
+  EXPECT_EQ(files, 3 + (c.change != nullptr ? 1 : 0) + (c.program != nullptr || c.previous != nullptr ? 1 : 0) +
+                       (c.pool != nullptr ? 1 : 0));
   if (!HasFailure()) fs::remove_all(dir);
 }
 
