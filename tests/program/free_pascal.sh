@@ -10,6 +10,12 @@
 #         classic_iso       a program in the classic style with its change
 #                           file compiles with -Miso and prints exactly
 #                           the expected lines
+#         pool_program      a program that keeps its messages in a string
+#                           pool: the pool file holds its strings in the
+#                           order of the source, the program compiles with
+#                           -Miso, prints exactly the expected report, and
+#                           refuses to start when one character of the pool
+#                           file is changed
 # Exit 0 pass, 1 fail, 77 skipped (no fpc: Debian package fp-compiler).
 set -uo pipefail
 BIN=$(readlink -f "$1")
@@ -63,6 +69,31 @@ classic_iso)
   printf '%s\n' '2 3 5 7 11' '13 17 19 23 29' '31 37 41 43 47' '53 59 61 67 71' '73 79 83 89 97' \
     'The digits add up to 214' >expected.txt
   cmp expected.txt primes.txt || { diff expected.txt primes.txt; fail "the output differs"; }
+  ;;
+pool_program)
+  cp "$HERE/fpc/itogi.qev" "$HERE/fpc/itogi.chg" .
+  make_program itogi.qev itogi.chg itogi.pas
+  # Lengths in bytes of UTF-8, the strings as the source first has them
+  # (the debugging parts' too); the checksum line is checked by the
+  # program itself, which computes the sum again as it loads the pool.
+  printf '%s\n' '28ИТОГИ, версия 1.0' '27(пустая строка)' '25(не выражение)' \
+    '48Отладка: прочитана строка ' '13Строка ' '02: ' '31Прочитано строк: ' '02  ' '04 -- ' \
+    '25Вне пределов: ' '03 = ' '35Всего строк в пуле: ' >expected.pool
+  head -n -1 itogi.pool >strings.pool
+  cmp expected.pool strings.pool || { diff expected.pool strings.pool; fail "the pool differs"; }
+  grep -qx '\*[0-9]\{9\}' <(tail -n 1 itogi.pool) || fail "the pool's last line is not a checksum"
+  compile -Miso itogi.pas
+  printf '2+3\n10-20+5\n-7\n\n100\n1+-2\n 4 - 4 \n' >input.txt
+  ./itogi <input.txt >report.txt || fail "the program ended with status $?"
+  printf '%s\n' 'ИТОГИ, версия 1.0' 'Строка 1: 5' 'Строка 2: -5' 'Строка 3: -7' 'Строка 4: (пустая строка)' \
+    'Строка 5: 100' 'Строка 6: (не выражение)' 'Строка 7: 0' 'Прочитано строк: 7' '  -7 -- 1' '  -5 -- 1' \
+    '  0 -- 1' '  5 -- 1' 'Вне пределов: 1' >expected.txt
+  cmp expected.txt report.txt || { diff expected.txt report.txt; fail "the report differs"; }
+  # One character of one string changed: the program says so and stops.
+  sed -i '2s/(/[/' itogi.pool
+  ./itogi <input.txt >refused.txt || fail "the program ended with status $?"
+  printf '%s\n' '! Файл пула испорчен.' >expected.txt
+  cmp expected.txt refused.txt || { diff expected.txt refused.txt; fail "a changed pool was not refused"; }
   ;;
 *) fail "unknown case" ;;
 esac
