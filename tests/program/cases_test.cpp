@@ -184,7 +184,7 @@ const std::vector<Case>& cases() {
        "@p s:=\"Hi\"; t:=ext; u:=\"Hi\"; v:=\"a\"\"b\"; w:=\"@@\"; x:=\"\"; c:=\"a\"; @{ p(\"dbg\") @} k:=@$;\n"
        "@ @<Unused@>= q:=\"left out\"\n",
        nullptr, {}, "{ 1 }\ns:=258; t:=256; u:=258; v:=259; w:=64; x:=260; c:=97; { p(261) } k:=209593555;\n",
-       "\n! Раздел нигде не используется: <Unused>", 2, 2, 1, false, nullptr,
+       "\n! Раздел нигде не используется: <Unused> (раздел 2, строка 4)", 2, 2, 1, false, nullptr,
        "04.fmt\n05never\n02Hi\n03a\"b\n00\n03dbg\n08left out\n*209593555\n"},
 
       // Lengths count the bytes of the program's encoding.
