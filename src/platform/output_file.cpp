@@ -26,11 +26,20 @@ bool OutputFile::open(const std::string& name, const std::vector<std::string>& i
   errno = 0;
   fd_ = open_document(name.c_str(), &target_, &temp_);
   if (fd_ < 0) return fail(errno != 0 ? errno : EACCES);
+  emptied_ = false;
+  return true;
+}
+
+bool OutputFile::empty_in_place() {
+  if (!temp_.empty() || emptied_) return true;
+  errno = 0;
+  if (!make_empty(fd_)) return fail(errno != 0 ? errno : EIO);
+  emptied_ = true;
   return true;
 }
 
 bool OutputFile::write(const void* bytes, std::size_t size) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || !empty_in_place()) return false;
   const char* p = static_cast<const char*>(bytes);
   while (size > 0) {
     errno = 0;
@@ -43,7 +52,7 @@ bool OutputFile::write(const void* bytes, std::size_t size) {
 }
 
 bool OutputFile::commit() {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || !empty_in_place()) return false;
   const int fd = fd_;
   fd_ = -1;
   if (!close_file(fd) && errno != EINTR) return fail(errno);

@@ -13,7 +13,8 @@
 // the name is left as it was.  A new file gets the permissions of any new
 // file (0666 less the umask), an existing one keeps its own.  Where the
 // user may write the file but not its folder, the file is written in place
-// (then a failed run cannot keep the previous contents).
+// (its contents go only when the first bytes are written or the file is
+// committed, so that a run that fails before writing leaves it as it was).
 #pragma once
 
 #include <cstddef>
@@ -46,7 +47,11 @@ class OutputFile {
  private:
   bool fail(int error);
 
+  // Empties a file written in place before its first bytes.
+  bool empty_in_place();
+
   int fd_ = -1;
+  bool emptied_ = false;  // a file written in place has been emptied
   std::string target_;  // the file the name stands for
   std::string temp_;    // the temporary file ("" when written in place)
   int error_ = 0;

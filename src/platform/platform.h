@@ -100,13 +100,16 @@ int create_temporary(const std::string& prefix, std::string* name);
 // file beside its target (the name, or the file a link leads to), which
 // replace_file moves into place once it is complete: *target gets the
 // target's name and *temp the temporary file's.  Where only the folder is
-// closed to the user, the document is written in place and *temp is empty.
+// closed to the user, the document is written in place and *temp is empty
+// (the file is opened as it is: the caller empties it when it first writes).
 // Whatever is not a regular file, and a document the user may not write,
 // is refused before anything is touched.  -1 with errno set when it cannot.
 int open_document(const char* name, std::string* target, std::string* temp);
 
 // Replaces `to` with the file `from` (renamed, in one step where the
 // system allows); false with errno set when it cannot.
+// Cuts an open file to nothing; false when it cannot.
+bool make_empty(int fd);
 bool replace_file(const char* from, const char* to);
 
 // Removes a file; false when it cannot.

@@ -197,7 +197,7 @@ int open_document(const char* name, std::string* target, std::string* temp) {
     if (errno != EACCES && errno != EPERM) return -1;
     fd = open(resolved, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       close(fd);
       return -1;
     }
@@ -208,6 +208,8 @@ int open_document(const char* name, std::string* target, std::string* temp) {
   if (existing) fchmod(fd, st.st_mode & 07777);
   return fd;
 }
+
+bool make_empty(int fd) { return ftruncate(fd, 0) == 0; }
 
 bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
 

@@ -228,7 +228,7 @@ int open_document(const char* name, std::string* target, std::string* temp) {
   HANDLE h = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail_with_last_error();
-  if (!is_disk_file(h) || !SetEndOfFile(h)) {
+  if (!is_disk_file(h)) {
     CloseHandle(h);
     errno = EACCES;
     return -1;
@@ -237,6 +237,8 @@ int open_document(const char* name, std::string* target, std::string* temp) {
   if (fd < 0) CloseHandle(h);
   return fd;
 }
+
+bool make_empty(int fd) { return _chsize_s(fd, 0) == 0; }
 
 bool replace_file(const char* from, const char* to) {
   if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;

@@ -173,6 +173,15 @@ folder_not_writable)
   status=$?
   [ $status -le 1 ] || fail "status $status as an ordinary user"
   cmp -s locked/out.$ext good.$ext || fail "the file was not written in place"
+  if [ "$PROGRAM" = rivizi-pas ]; then
+    # a run that writes no program leaves the one in place as it was
+    cp previous locked/out.$ext
+    printf '@ @p x:=@"ff;\n' > wrong.qev; chmod a+r wrong.qev
+    as_user "$BIN" wrong.qev nul locked/out.$ext </dev/null >/dev/null
+    status=$?
+    [ $status -eq 2 ] || fail "status $status for a source with an error, expected 2"
+    cmp -s locked/out.$ext previous || fail "a run without a program changed the file written in place"
+  fi
   chown 0 locked/out.$ext; chmod 644 locked/out.$ext; cp previous locked/out.$ext
   as_user "$BIN" "${inputs[@]}" locked/out.$ext </dev/null >console.out
   status=$?
