@@ -11,6 +11,7 @@
 #include "html/outline.h"
 #include "html/renderer.h"
 #include "html/style.h"
+#include "html/touching.h"
 
 namespace html {
 namespace {
@@ -47,6 +48,7 @@ class Paragraph {
       return;
     }
     closers_.close(out_);
+    keep_touching_text(out_, start_);
     out_ += "</p>\n";
     if (!kind.empty()) out_.insert(at_ + 2, " class=\"" + std::string(kind) + "\"");
   }

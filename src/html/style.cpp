@@ -98,6 +98,7 @@ p.hang2 { padding-left: 3.5em; text-indent: -2em; }
 .frac > .de { padding: 0 .15em; }
 .root .rad { border-top: 1px solid currentColor; padding: 0 .1em; }
 .fn-name { font-style: normal; }
+.nobr { white-space: nowrap; }
 .cut { color: var(--mark); font-weight: bold; }
 @media (max-width: 36rem) {
   body { font-size: 16px; padding: 0 .7rem 3rem; }

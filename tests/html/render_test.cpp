@@ -80,7 +80,7 @@ const Case kCases[] = {
   {"no break mark in a formula", R"D($\|a,\39\|b$)D",
    ID("a") "<mo separator=\"true\" lspace=\"0\" rspace=\"0.1667em\">,</mo>" ID("b")},
   {"comment with Pascal inside", R"D(\C{see $\|p$})D",
-   R"D(<span class="cmt">{see <math><mi class="id">p</mi></math>}</span>)D"},
+   R"D(<span class="cmt">{see <span class="nobr"><math><mi class="id">p</mi></math>}</span></span>)D"},
   {"string in a formula", R"D($\.{\'a\'}=\|s$)D", R"D(<math><mtext class="str">'a'</mtext>)D" REL("=") BREAK ID("s")},
   {"text in a formula", R"D($\|x\hbox{ если }y$)D", ID("x") "<mtext> если </mtext><mi>y</mi>"},
   {"module name in a formula", R"D($\X2:Имя\X\K1$)D",
@@ -173,6 +173,12 @@ const Case kCases[] = {
   {"formula with an over at its level never breaks", R"D($a+b\over c$)D",
    "<math><mfrac><mrow><mi>a</mi>" BIN("+") "<mi>b</mi></mrow><mrow><mi>c</mi></mrow></mfrac></math>"},
   {"display never breaks", R"D($$a=b$$)D", "<math display=\"block\"><mi>a</mi>" REL("=") "<mi>b</mi></math>"},
+  // a formula and the character of text against it stay on one line
+  {"formula with touching quotes and punctuation", R"D(<<$x$>>, ``$a=b$''. $y$)D",
+   "<span class=\"nobr\">«<math><mi>x</mi></math>»</span>, <span class=\"nobr\">“<math><mi>a</mi>" REL("=")
+   "</math></span><span class=\"nobr\"><math><mi>b</mi></math>”</span>. <math><mi>y</mi></math></p>"},
+  {"formula between touching brackets", R"D(($x$) и $x$-й)D",
+   "<span class=\"nobr\">(<math><mi>x</mi></math>)</span> и <span class=\"nobr\"><math><mi>x</mi></math>-</span>й"},
   {"relation at the start", R"D($\ge0$)D", "<math><mo lspace=\"0\" rspace=\"0.2778em\">≥</mo><mn>0</mn></math>"},
   {"root", R"D($\sqrt{2}$)D", "<msqrt><mrow><mn>2</mn></mrow></msqrt>"},
   {"prime and thick space", R"D($f\prime\;g$)D", "<mi>f</mi><mi>′</mi><mspace width=\"0.2778em\"/><mi>g</mi>"},
