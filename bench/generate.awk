@@ -35,9 +35,10 @@ BEGIN {
   OUT_BYTES = 0
   if (kind == "doc") gen_sized(0)
   else if (kind == "code") gen_sized(1)
+  else if (kind == "pool") { POOL = 1; gen_sized(1) }
   else if (kind == "full") gen_full()
   else {
-    print "generate.awk: kind must be doc, code or full" > "/dev/stderr"
+    print "generate.awk: kind must be doc, code, pool or full" > "/dev/stderr"
     exit 2
   }
 }
@@ -311,7 +312,7 @@ function statement(ind,   r, a, x, y, c, l, line, cm) {
   else if (r <= 8) line = a "[" l "] := " x ";"
   else if (r <= 10 && NCALLS > 0) line = CALLS[rnd(NCALLS) + 1] "(" x ", k);"
   else if (r <= 10) line = l " := " x " - 1;"
-  else if (r == 11 && PRINT != "") line = PRINT "('" pick(MS, NMS) " ', " x ":6, ' / ', " c ":4);"
+  else if (r == 11 && PRINT != "") line = PRINT "(" Q pick(MS, NMS) " " Q ", " x ":6, " Q " / " (POOL ? ++NSTR " " : "") Q ", " c ":4);"
   else if (r == 12) line = "for " l " := 1 to " c " do " a "[" l "] := " a "[" l "] + " x ";"
   else if (r == 13) {
     if (cm != "") emit(ind cm)
@@ -396,6 +397,7 @@ function gen_sized(code,   target, M, per_mod, m, start, s, i, n, ndefs, code_by
   NSLOTS = code ? M : int(M / 4)
   NGROUPS = int((NSLOTS - 2) / PER) + 1
   PRINT = code ? "WriteLn" : ""
+  Q = POOL ? "\"" : "'"  # the quotes of the messages: a pool program's are double
   STMTS_MIN = smin ? smin : 32
   STMTS_MAX = smax ? smax : 40
   CMT = code ? 10 : 4
@@ -444,6 +446,7 @@ function gen_sized(code,   target, M, per_mod, m, start, s, i, n, ndefs, code_by
       commented("", "procedure " procname(m) "(n, x: Integer);", comment())
       emit("var i, j, k: Integer;")
       emit("begin")
+      if (POOL && m == 1) emit("  if n <> @$ then n := 0;")
       NCALLS = 0
       if (m > 1) CALLS[++NCALLS] = procname(m - 1)
       if (m > 2) CALLS[++NCALLS] = procname(m - 2)

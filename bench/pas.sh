@@ -3,7 +3,8 @@
 # the time rivizi takes to make the document and the time rivizi-pas takes
 # to make the Pascal program.  The program must take at most as long.
 #
-#   bench/pas.sh               the 1 MB code-heavy program
+#   bench/pas.sh               the 1 MB code-heavy program, and the same
+#                              as a program with a string pool (kind pool)
 #   SIZES="1 4" bench/pas.sh   more sizes (MiB);  KINDS="code doc";  RUNS=N (default 7)
 #
 # Builds Release in build-bench-pas/; inputs go to bench/out/ like the other
@@ -14,7 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 runs=${RUNS:-7}
 sizes=${SIZES:-1}
-kinds=${KINDS:-code}
+kinds=${KINDS:-code pool}
 build=$root/build-bench-pas
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target rivizi rivizi-pas >/dev/null

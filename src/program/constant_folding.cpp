@@ -65,7 +65,13 @@ constexpr int64_t kLargest = INT32_MAX;
 
 class Folder {
  public:
-  Folder(const Collection& c, const std::vector<Token>& in) : c_(c), in_(in) {}
+  Folder(const Collection& c, const std::vector<Token>& in) : c_(c), in_(in) {
+    // Each name's role, once.
+    name_role_.assign(c.names.size(), Role::operand);
+    for (size_t k = 0; k < c.names.size(); ++k)
+      for (const Word& w : kWords)
+        if (same_word(c.names[k], w.word)) name_role_[k] = w.role;
+  }
 
   std::vector<Token> run() {
     out_.reserve(in_.size());
@@ -91,12 +97,8 @@ class Folder {
     switch (t.kind) {
       case Kind::number:
         return Role::constant;
-      case Kind::identifier: {
-        const std::string& name = c_.names[t.value];
-        for (const Word& w : kWords)
-          if (same_word(name, w.word)) return w.role;
-        return Role::operand;
-      }
+      case Kind::identifier:
+        return name_role_[t.value];
       case Kind::text:
         return text_role(c_.text(t));
       case Kind::single_quoted:
@@ -219,6 +221,7 @@ class Folder {
   const Collection& c_;
   const std::vector<Token>& in_;
   std::vector<Token> out_;
+  std::vector<Role> name_role_;
   Role before_ = Role::start;  // the last token written that is not transparent
 };
 

@@ -191,6 +191,9 @@ const std::vector<Case>& cases() {
       {"pool_in_utf8_forced_by_option",
        "@ @p s:=\"Привет\";\n", nullptr, {"--pool"}, "{ 1 }\ns:=256;\n", "", 1, 0, 0, false, nullptr,
        "12Привет\n*080159908\n"},
+      {"pool_in_code_page_866",
+       "@ @p s:=\"Привет\"; k:=@$;\n", nullptr, {"--program-encoding=866"}, "{ 1 }\ns:=256; k:=34805076;\n", "", 1, 0,
+       0, true, nullptr, "06Привет\n*034805076\n"},
 
       {"pool_string_too_long",
        "@ @p k:=@$;\n@ @p s:=\"" + std::string(100, 'x') + "\";\n", nullptr, {}, nullptr,
@@ -408,7 +411,7 @@ TEST_P(ProgramCase, Run) {
     EXPECT_FALSE(fs::exists(dir / "prog.pas"));
   }
   if (c.pool != nullptr) {
-    EXPECT_EQ(read_file(dir / "prog.pool"), c.pool);
+    EXPECT_EQ(read_file(dir / "prog.pool"), c.cp866_program ? encoding::utf8_to_cp866(c.pool) : std::string(c.pool));
   } else {
     EXPECT_FALSE(fs::exists(dir / "prog.pool"));
   }
