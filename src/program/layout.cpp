@@ -188,12 +188,8 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
       case Kind::verbatim:
         w.put(c.text(t), t.spaces);
         break;
-      case Kind::double_quoted: {
+      case Kind::double_quoted: {  // a string of a program without a pool (the others are numbers now)
         const std::string_view s = c.text(t);
-        if (s.size() == 1) {
-          w.put(std::to_string(static_cast<unsigned char>(s[0])), t.spaces);
-          break;
-        }
         std::string lit = "'";
         for (char ch : s) lit += ch == '\'' ? std::string("''") : std::string(1, ch);
         lit += '\'';

@@ -205,23 +205,24 @@ const std::vector<Case>& cases() {
        "@ @d ext=\".fmt\"\n@p e:=ext;\n", nullptr, {}, "{ 1 }\ne:='.fmt';\n", "", 1, 1, 0},
 
       // Runs of constant terms folded with the sign before them; products
-      // only when wholly constant; nothing next to what binds tighter, on
-      // overflow, in a real's exponent, or across a module's boundary.
+      // only when wholly constant; nothing next to what binds tighter or
+      // "@&", on overflow, in a real's exponent, or across a module's
+      // boundary (set at its reference's column in the source, 53).
       {"constants_folded",
        "@ @d main_loop=70\n@d m=-5\n"
        "@p label main_loop+2;\nx:=y-2+3; x:=y-5+3; x:=-2+3; x:=2+3*y; x:=1+2+3*y; x:=y*2+3+4;\n"
        "x:=2*3+1; x:=7 div 2-1; x:=-7 mod 2; x:=y or 2+3; x:=y/2+1; x:=(2+3)*y;\n"
        "case c of main_loop+2: ; \"A\"-10: end;\n"
        "a[m..5]; x:=1-m; x:=y-m; x:=y+m; x:=m*y; x:=y-m*y; x:=-m;\n"
-       "x:=2147483647+1; x:=1e-5+3; x:=z-@<V@>\n@ @<V@>=2+3\n",
+       "x:=+2+3; x:=1@&2+3; x:=2147483647+1; x:=1e-5+3; x:=z-@<V@>\n@ @<V@>=2+3\n",
        nullptr, {},
        "{ 1 }\nlabel 72;\nx:=y+1; x:=y-2; x:=1; x:=2+3*y; x:=3+3*y; x:=y*2+7;\n"
        "x:=7; x:=2; x:=-1; x:=y or 2+3; x:=y/2+1; x:=(5)*y;\n"
        "case c of 72: ; 55: end;\n"
        "a[-5..5]; x:=6; x:=y+5; x:=y-5; x:=-5*y; x:=y- -5*y; x:=5;\n"
-       "x:=2147483647+1; x:=1e-5+3; x:=z-\n"
-       "                                 { 2: V }\n"
-       "                                 2+3\n",
+       "x:=5; x:=12+3; x:=2147483647+1; x:=1e-5+3; x:=z-\n"
+       "                                                     { 2: V }\n"
+       "                                                     2+3\n",
        "", 2, 2, 0},
 
       {"meta_comments_nest_and_comments_are_defused",
