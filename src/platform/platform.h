@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -114,5 +116,18 @@ bool replace_file(const char* from, const char* to);
 
 // Removes a file; false when it cannot.
 bool remove_file(const char* name);
+
+// The file of a program in the folders of the search path (PATH; on
+// Windows the name with ".exe"); empty when none has it.
+std::string find_program(const std::string& name);
+
+// Runs a program (argv[0]: its file) with this one's standard streams and
+// waits for it: its exit status, or -1 when it cannot be started.
+int run_program(const std::vector<std::string>& argv);
+
+// The same with the program's standard output and error into one pipe,
+// given to `take` as they come.
+int run_program_reading(const std::vector<std::string>& argv,
+                        const std::function<void(const char* bytes, std::size_t size)>& take);
 
 }  // namespace platform

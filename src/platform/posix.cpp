@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -214,5 +215,81 @@ bool make_empty(int fd) { return ftruncate(fd, 0) == 0; }
 bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
 bool remove_file(const char* name) { return unlink(name) == 0; }
+
+namespace {
+
+// The status a waited-for child ended with; a signal as the shells show it.
+int child_status(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+std::vector<char*> arguments(const std::vector<std::string>& argv) {
+  std::vector<char*> a;
+  for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  return a;
+}
+
+}  // namespace
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "";
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view part = rest.substr(0, colon);
+    const std::string folder(part.empty() ? std::string_view(".") : part);
+    const std::string file = folder + "/" + name;
+    if (access(file.c_str(), X_OK) == 0 && is_regular_file(file.c_str())) return file;
+    if (colon == std::string_view::npos) return std::string();
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+int run_program(const std::vector<std::string>& argv) {
+  std::vector<char*> a = arguments(argv);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    execv(a[0], a.data());
+    _exit(127);
+  }
+  return child_status(pid);
+}
+
+int run_program_reading(const std::vector<std::string>& argv,
+                        const std::function<void(const char* bytes, std::size_t size)>& take) {
+  std::vector<char*> a = arguments(argv);
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    execv(a[0], a.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char buffer[1 << 14];
+  for (;;) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    take(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  return child_status(pid);
+}
 
 }  // namespace platform

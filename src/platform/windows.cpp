@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/platform.h"
@@ -247,5 +248,90 @@ bool replace_file(const char* from, const char* to) {
 }
 
 bool remove_file(const char* name) { return DeleteFileA(name) != 0; }
+
+namespace {
+
+// A command line as Windows programs split it: every argument quoted, a
+// quote inside doubled by a backslash.
+std::string command_line(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const std::string& a : argv) {
+    if (!line.empty()) line += ' ';
+    line += '"';
+    for (char ch : a) {
+      if (ch == '"') line += '\\';
+      line += ch;
+    }
+    line += '"';
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "";
+  const std::string file_name = name + ".exe";
+  for (;;) {
+    const std::size_t semicolon = rest.find(';');
+    const std::string_view part = rest.substr(0, semicolon);
+    const std::string folder(part.empty() ? std::string_view(".") : part);
+    const std::string file = folder + "\\" + file_name;
+    if (is_regular_file(file.c_str())) return file;
+    if (semicolon == std::string_view::npos) return std::string();
+    rest.remove_prefix(semicolon + 1);
+  }
+}
+
+int run_program(const std::vector<std::string>& argv) {
+  std::string line = command_line(argv);
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(argv[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process))
+    return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(status);
+}
+
+int run_program_reading(const std::vector<std::string>& argv,
+                        const std::function<void(const char* bytes, std::size_t size)>& take) {
+  SECURITY_ATTRIBUTES inherit{};
+  inherit.nLength = sizeof inherit;
+  inherit.bInheritHandle = TRUE;
+  HANDLE read_end = nullptr, write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return -1;
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  std::string line = command_line(argv);
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  start.hStdOutput = write_end;
+  start.hStdError = write_end;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessA(argv[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process);
+  CloseHandle(write_end);
+  if (!started) {
+    CloseHandle(read_end);
+    return -1;
+  }
+  char buffer[1 << 14];
+  DWORD n = 0;
+  while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) take(buffer, n);
+  CloseHandle(read_end);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(status);
+}
 
 }  // namespace platform

@@ -81,9 +81,17 @@ class Reader {
   int control_column() const { return control_at_ - line_start_; }
 
  private:
+  // The place of the token that begins at this column of the current line.
+  void mark(int column) {
+    if (c_.names_only) return;
+    here_ = static_cast<uint32_t>(c_.places.size());
+    Place at = here();
+    at.column = column;
+    c_.places.push_back(at);
+  }
   Item token(Kind k, uint32_t value = 0, uint32_t extra = 0) {
     Item it;
-    it.token = Token{k, 0, value, extra};
+    it.token = Token{k, 0, value, extra, here_};
     return it;
   }
   Item text(const std::string& s) {
@@ -98,6 +106,7 @@ class Reader {
   Item control(int code) {
     Item it;
     it.control = code;
+    it.token.origin = here_;
     return it;
   }
 
@@ -118,6 +127,7 @@ class Reader {
   int line_start_ = 0;  // where the columns of the line are counted from
   int control_at_ = 0;
   bool anchor_pending_ = false;
+  uint32_t here_ = 0;  // the place of the token being read
   bool has_back_ = false;
   Item back_;
 };
@@ -137,6 +147,7 @@ Item Reader::scan() {
       while (k < LIMIT && BUFFER[k] == ' ') ++k, ++indent;
       LOC = k;
       spaces_ = 0;
+      mark(1);
       return token(Kind::line_break, static_cast<uint32_t>(indent), k == LIMIT ? 1 : 0);
     }
     const int ch = BUFFER[LOC];
@@ -149,6 +160,7 @@ Item Reader::scan() {
       line_start_ = LOC;
       anchor_pending_ = false;
     }
+    mark(LOC + 1);
     if (is_letter(ch) || ch >= 128) {
       int from = LOC;
       while (LOC < LIMIT && is_id_char(BUFFER[LOC])) ++LOC;
@@ -470,7 +482,7 @@ void code_part(Collection& c, Reader& r, int start) {
     if (it.control == CODE_MODULE_NAME) {
       if (CUR_MODULE != 0) {
         const auto column = static_cast<uint32_t>(r.control_column());
-        part.tokens.push_back(Token{Kind::module_ref, it.token.spaces, CUR_MODULE, column});
+        part.tokens.push_back(Token{Kind::module_ref, it.token.spaces, CUR_MODULE, column, it.token.origin});
         c.referenced.push_back(CUR_MODULE);
         c.reference_place.try_emplace(CUR_MODULE, here());
       }
@@ -498,6 +510,7 @@ void code_part(Collection& c, Reader& r, int start) {
       c.module_name[name] = std::string(reinterpret_cast<const char*>(NAME_BYTES(name)),
                                         static_cast<size_t>(NAME_LENGTH(name)));
     }
+    c.name_of_module[part.module] = name;
     parts.push_back(std::move(part));
   }
 }

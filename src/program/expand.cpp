@@ -34,6 +34,7 @@ struct Frame {
   int first_spaces = -1;  // the blanks of the call, for the first token taken
   bool is_part = false;   // a module's code part: arguments do not reach past it
   int module = 0;         // the module number of the part being read
+  uint32_t use = 0;       // a macro's text: the place of its outermost use
   // parts: the code parts of a module, one after the other
   const std::vector<CodePart>* parts = nullptr;
   size_t next_part = 0;
@@ -137,6 +138,7 @@ class Expander {
     if (f.type == Frame::Type::tokens) {
       if (f.cur == f.end) return false;
       h = Held{*f.cur++, f.hide};
+      if (f.use != 0) h.token.use = f.use;
     } else {
       const std::vector<Held>& v = arena_[static_cast<size_t>(f.hide)];
       if (f.at == v.size()) return false;
@@ -176,6 +178,10 @@ class Expander {
     x.module_name = module_name;
     d_.push_back(x);
   }
+
+  // The use of a macro whose name is t: the outermost one, where t itself
+  // came from a macro's text.
+  static uint32_t outermost_use(const Token& t) { return t.use != 0 ? t.use : t.origin; }
 
   bool is_char(const Token& t, char ch) const {
     return t.kind == Kind::text && t.extra == 1 && c_.pool[t.value] == ch;
@@ -229,10 +235,11 @@ void Expander::process(const Held& h) {
         if (macro.string_value) {
           Token s = macro.body[0];
           s.spaces = t.spaces;
+          s.use = outermost_use(t);
           write(s);
           return;
         }
-        write(Token{Kind::number, t.spaces, static_cast<uint32_t>(macro.value), 0});
+        write(Token{Kind::number, t.spaces, static_cast<uint32_t>(macro.value), 0, t.origin, t.use});
         return;
       case MacroKind::text: {
         Frame f;
@@ -242,6 +249,7 @@ void Expander::process(const Held& h) {
         f.hide = add(h.hide, m + 1);
         f.first_spaces = t.spaces;
         f.module = current_module();
+        f.use = outermost_use(t);
         push(f);
         return;
       }
@@ -259,7 +267,7 @@ void Expander::process(const Held& h) {
         error("! Раздел содержит сам себя: ", c_.module_name.at(static_cast<int>(t.value)), Place{current_module()}, true);
       return;
     }
-    write(Token{Kind::open_module, t.spaces, t.value, t.extra});
+    write(Token{Kind::open_module, t.spaces, t.value, t.extra, t.origin, t.use});
     Frame f;
     f.type = Frame::Type::parts;
     f.parts = &parts->second;
@@ -309,6 +317,7 @@ void Expander::expand_parametric(const Held& h, int m) {
   for (const Token& b : macro.body) {
     if (b.kind != Kind::parameter) {
       text.push_back(Held{b, hide});
+      text.back().token.use = outermost_use(h.token);
       continue;
     }
     const size_t first = text.size();

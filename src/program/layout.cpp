@@ -2,6 +2,7 @@
 // expanded module set in at the column of its reference, after a comment
 // that names it, and comments that nothing inside can end early.
 #include "encoding/encoding.h"
+#include "program/line_map.h"
 #include "program/program.h"
 
 namespace program {
@@ -28,6 +29,13 @@ std::string defused(std::string_view s) {
 class Writer {
  public:
   std::string out;
+  LineMap* map = nullptr;  // where the lines come from, when it is kept
+
+  // The token whose text comes next.
+  void from(const Token& t) {
+    origin_ = t.origin;
+    use_ = t.use;
+  }
 
   void put(std::string_view s, int spaces, bool raw = false) {
     if (s.empty()) return;
@@ -45,6 +53,7 @@ class Writer {
     join_ = false;
     fresh_ = false;
     line_.append(static_cast<size_t>(spaces), ' ');
+    if (map != nullptr) map->piece(static_cast<int>(line_.size()) + 1, origin_, use_);
     if (meta_ > 0 && !raw) {
       std::string d = defused(s);
       // "{$" is a compiler directive: only "@{@&$" writes one.
@@ -59,14 +68,24 @@ class Writer {
     while (!line_.empty() && line_.back() == ' ') line_.pop_back();
     out += line_;
     out += '\n';
+    if (map != nullptr) map->end_line();
     line_.clear();
     open_ = false;
   }
   // A blank source line is an empty line of the program; a line whose
   // text writes nothing (an index entry, a comment dropped) is no line.
   void line_break(int indent, bool blank) {
-    if (open_) flush();
-    else if (!fresh_ && blank_) out += '\n';
+    if (open_) {
+      flush();
+    } else if (!fresh_ && blank_) {
+      out += '\n';
+      if (map != nullptr) {
+        map->piece(1, break_origin_, break_use_);
+        map->end_line();
+      }
+    }
+    break_origin_ = origin_;
+    break_use_ = use_;
     fresh_ = false;
     blank_ = blank;
     rel_ = indent;
@@ -97,6 +116,7 @@ class Writer {
     text += meta_ > 0 ? " )" : " }";
     line_.assign(static_cast<size_t>(base_), ' ');
     line_ += text;
+    if (map != nullptr) map->module_line(module);
     flush();
     rel_ = 0;
     fresh_ = true;
@@ -104,6 +124,7 @@ class Writer {
   void comment(std::string_view text, int spaces) {
     const std::string d = defused(text);
     size_t from = 0;
+    int lines_down = 0;
     for (;;) {
       const size_t nl = d.find('\n', from);
       std::string_view piece = std::string_view(d).substr(from, nl == std::string::npos ? std::string::npos : nl - from);
@@ -117,6 +138,7 @@ class Writer {
         flush();
         line_ = piece;
         open_ = true;
+        if (map != nullptr) map->piece(1, origin_, use_, ++lines_down);
       }
       if (nl == std::string::npos) break;
       from = nl + 1;
@@ -150,6 +172,8 @@ class Writer {
   int rel_ = 0;         // the indentation of the current source line
   int meta_ = 0;        // meta-comments open
   std::vector<int> bases_;
+  uint32_t origin_ = 0, use_ = 0;              // the place of the token being written
+  uint32_t break_origin_ = 0, break_use_ = 0;  // of the line break before the current line
 };
 
 // A number as Pascal takes it everywhere: "-5", never "(-5)", which is no
@@ -163,8 +187,10 @@ std::string number_text(const Token& t) {
 }  // namespace
 
 std::string layout(const Collection& c, const std::vector<Token>& program, const Renaming& r,
-                   const Options& o, const std::vector<std::string>& sources, Diagnostics& d) {
+                   const Options& o, const std::vector<std::string>& sources, Diagnostics& d,
+                   LineMap* map) {
   Writer w;
+  w.map = map;
   w.out.reserve(program.size() * 4 + 4096);
   // The header: where the program comes from, and the new names.
   std::string from;
@@ -176,9 +202,13 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
     for (const auto& [was, now] : r.listed) w.out += "\n  " + was + " = " + now;
     w.out += " }\n";
   }
+  if (map != nullptr)
+    for (char ch : w.out)
+      if (ch == '\n') map->end_line();
   bool reported_close = false;
   Place outermost_open;  // of the meta-comment open
   for (const Token& t : program) {
+    w.from(t);
     switch (t.kind) {
       case Kind::identifier:
         w.put(r.spelling[t.value], t.spaces);

@@ -43,6 +43,8 @@ struct Token {
   uint16_t spaces = 0;  // blanks before the token on its line
   uint32_t value = 0;
   uint32_t extra = 0;   // text kinds: value is the offset in the pool, extra the length
+  uint32_t origin = 0;  // where it was written: an index into Collection::places (0: made here)
+  uint32_t use = 0;     // for a token of a macro's text: the place of the outermost use (0: none)
 };
 
 struct CodePart {
@@ -51,11 +53,13 @@ struct CodePart {
 };
 
 // Where something is written: its module and its line in the source or
-// the change file.
+// the change file, and for a token its column (from 1, in characters; 0
+// where it does not matter).
 struct Place {
   int module = 0;
   int line = 0;
   bool change_file = false;
+  int column = 0;
 };
 
 enum class MacroKind : uint8_t { text, parametric, numeric };
@@ -105,6 +109,8 @@ struct Collection {
   std::unordered_map<int, Place> reference_place;  // per module name: its first reference
   std::unordered_map<int, Place> definition_place;  // per module name: its first code
   std::vector<Place> meta_place;     // of each meta-comment brace (the value of its token)
+  std::unordered_map<int, int> name_of_module;       // module number -> its module name
+  std::vector<Place> places{Place{}};                // of the tokens (0: nowhere)
   int modules = 0;                   // modules read
   bool checksum_seen = false;        // the Pascal text has "@$"
   bool pool_program = false;         // strings are pool numbers (known before the reading)
@@ -191,9 +197,12 @@ Renaming rename(const Collection& c, const std::vector<Token>& program, const Op
 // no transliteration).
 std::string transliterate(std::string_view cp866);
 
+class LineMap;
 // The text of the program (code page 866, lines ending in "\n"), with the
-// header that names its sources (given in code page 866).
+// header that names its sources (given in code page 866); where each of
+// its lines came from goes to the map, when one is given.
 std::string layout(const Collection& c, const std::vector<Token>& program, const Renaming& r,
-                   const Options& o, const std::vector<std::string>& sources, Diagnostics& d);
+                   const Options& o, const std::vector<std::string>& sources, Diagnostics& d,
+                   LineMap* map = nullptr);
 
 }  // namespace program

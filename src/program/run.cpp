@@ -13,6 +13,7 @@
 #include "phases/phases.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
+#include "program/line_map.h"
 #include "program/program.h"
 #include "program/run.h"
 
@@ -97,6 +98,35 @@ void WRITE_POOL(const std::string& bytes) {
     WRITE_FAILURE(name, file.error());
 }
 
+std::string UTF8_NAME(const FILE_NAME& n) {
+  return platform::file_name_to_utf8(std::string_view(n.TEXT, static_cast<size_t>(n.LEN)));
+}
+
+// The line map beside the program: NAME.map for NAME.pas, through the
+// output path every written file takes.
+void WRITE_LINE_MAP(const program::Collection& source, const program::Renaming& renaming,
+                    std::vector<std::vector<program::MapPiece>>&& lines) {
+  program::MapFile m;
+  m.program = UTF8_NAME(TPAV_FILE);
+  m.encoding = PAV_ENCODING == encoding::Encoding::cp866 ? "866" : "utf-8";
+  m.files.push_back(UTF8_NAME(TQEV_FILE));
+  if (FCHANGE_FILE) m.files.push_back(UTF8_NAME(TCHANGE_FILE));
+  for (const auto& [module, name] : source.name_of_module)
+    m.modules[module] = encoding::cp866_to_utf8(source.module_name.at(name));
+  for (const auto& [written, latin] : renaming.listed)
+    m.names.emplace_back(encoding::cp866_to_utf8(latin), encoding::cp866_to_utf8(written));
+  m.lines = std::move(lines);
+  const std::string text = program::map_text(m);
+
+  FILE_NAME name = TPAV_FILE;
+  std::memcpy(name.TEXT + name.LEN - 3, "map", 3);  // the program's name always ends in ".pas"
+  std::vector<std::string> inputs{TQEV_FILE.TEXT};
+  if (FCHANGE_FILE) inputs.emplace_back(TCHANGE_FILE.TEXT);
+  platform::OutputFile file;
+  if (!file.open(name.TEXT, inputs)) FILE_FAILURE(name);
+  if (!file.write(text.data(), text.size()) || !file.commit()) WRITE_FAILURE(name, file.error());
+}
+
 // Reads the source and writes the program into the output, unless an error
 // was found; false then.  Its objects are gone when it returns.
 bool WRITE_PROGRAM(const cli::CommandLine& line) {
@@ -137,12 +167,15 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   std::vector<std::string> sources{SHOWN_NAME(TQEV_FILE)};
   if (FCHANGE_FILE) sources.push_back(SHOWN_NAME(TCHANGE_FILE));
   std::string written;
+  program::Renaming renaming;
+  program::LineMap map(source);
   if (HISTORY < HIST_FATAL && (found.empty() || !found.back().fatal)) {
-    const program::Renaming renaming = program::rename(source, text, options, found);
-    written = program::layout(source, text, renaming, options, sources, found);
+    renaming = program::rename(source, text, options, found);
+    written = program::layout(source, text, renaming, options, sources, found, &map);
   }
   SHOW(found);
   if (HISTORY > HIST_WARNING) return false;
+  WRITE_LINE_MAP(source, renaming, std::move(map.lines()));
   PAV_WRITE(written.data(), static_cast<int>(written.size()));
   if (source.pool_program) WRITE_POOL(pool.bytes);
   for (char ch : written) LINES_WRITTEN += ch == '\n';

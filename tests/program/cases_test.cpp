@@ -406,10 +406,17 @@ TEST_P(ProgramCase, Run) {
   EXPECT_EQ(status, c.status);
   if (c.program != nullptr) {
     EXPECT_EQ(read_file(dir / "prog.pas"), expected_program);
+    // The line map beside it has a record for every line.
+    const std::string map = read_file(dir / "prog.map");
+    int records = 0;
+    for (size_t at = map.find("\nline\t"); at != std::string::npos; at = map.find("\nline\t", at + 1)) ++records;
+    EXPECT_EQ(records, count_lines(expected_program));
   } else if (c.previous != nullptr) {
     EXPECT_EQ(read_file(dir / "prog.pas"), c.previous);
+    EXPECT_FALSE(fs::exists(dir / "prog.map"));
   } else {
     EXPECT_FALSE(fs::exists(dir / "prog.pas"));
+    EXPECT_FALSE(fs::exists(dir / "prog.map"));
   }
   if (c.pool != nullptr) {
     EXPECT_EQ(read_file(dir / "prog.pool"), c.cp866_program ? encoding::utf8_to_cp866(c.pool) : std::string(c.pool));
@@ -419,7 +426,7 @@ TEST_P(ProgramCase, Run) {
   // Nothing else is left behind (no temporary file).
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 3 + (c.change != nullptr ? 1 : 0) + (c.program != nullptr || c.previous != nullptr ? 1 : 0) +
+  EXPECT_EQ(files, 3 + (c.change != nullptr ? 1 : 0) + (c.program != nullptr ? 2 : c.previous != nullptr ? 1 : 0) +
                        (c.pool != nullptr ? 1 : 0));
   if (!HasFailure()) fs::remove_all(dir);
 }

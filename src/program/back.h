@@ -1,0 +1,13 @@
+// The way back: an edited program carried into the source as a change file.
+#pragma once
+
+#include <string>
+
+namespace program {
+
+// rivizi-pas --back SOURCE CHANGE PROGRAM NEW: the exit status.  self is
+// the file of rivizi-pas, run to write the program the source gives.
+int back(const std::string& source, const std::string& change, const std::string& program,
+         const std::string& new_change, const std::string& self);
+
+}  // namespace program
