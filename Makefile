@@ -62,6 +62,12 @@ run:
 	fi; \
 	LC_ALL=C.UTF-8 ./$(RUN_BUILD)/rivizi-pas --program-encoding=866 examples/demo.qev examples/demo.chg $(RUN_BUILD)/slova.pas </dev/null >/dev/null && \
 	  echo "== the Pascal program is $(CURDIR)/$(RUN_BUILD)/slova.pas (the unit Slova, in code page 866 for a DOS compiler: cd $(RUN_BUILD) && fpc -Mtp -Rintel slova.pas)"; \
+	if command -v fpc >/dev/null; then \
+	  mkdir -p $(RUN_BUILD)/scratch; \
+	  sed 's/^строк := 0;/строк := нуль;/' examples/podschet.qev >$(RUN_BUILD)/scratch/podschet.qev; \
+	  echo "== an error planted in a scratch copy of podschet.qev (line 38), fpc's message at its source line:"; \
+	  (cd $(RUN_BUILD)/scratch && LC_ALL=C.UTF-8 ../rivizi-pas --fpc podschet.qev </dev/null | grep 'podschet.qev:' || true); \
+	fi; \
 	echo "== the example's sources: $(CURDIR)/examples/; the guide: $(CURDIR)/doc/guide.ru.md; man ./man/ru/rivizi.1"; \
 	echo "== make test builds and runs the tests, make install installs (PREFIX=$(PREFIX)), make package makes the .deb"; \
 	test "$$status" -le 1

@@ -103,7 +103,9 @@ std::string UTF8_NAME(const FILE_NAME& n) {
 }
 
 // The line map beside the program: NAME.map for NAME.pas, through the
-// output path every written file takes.
+// output path every written file takes.  A map that cannot be written (a
+// folder closed to the user, who may write the program in place) is a
+// warning: the program is what was asked for.
 void WRITE_LINE_MAP(const program::Collection& source, const program::Renaming& renaming,
                     std::vector<std::vector<program::MapPiece>>&& lines) {
   program::MapFile m;
@@ -123,8 +125,14 @@ void WRITE_LINE_MAP(const program::Collection& source, const program::Renaming& 
   std::vector<std::string> inputs{TQEV_FILE.TEXT};
   if (FCHANGE_FILE) inputs.emplace_back(TCHANGE_FILE.TEXT);
   platform::OutputFile file;
-  if (!file.open(name.TEXT, inputs)) FILE_FAILURE(name);
-  if (!file.write(text.data(), text.size()) || !file.commit()) WRITE_FAILURE(name, file.error());
+  if (file.open(name.TEXT, inputs) && file.write(text.data(), text.size()) && file.commit()) return;
+  CONSOLE_NEWLINE();
+  CONSOLE_TEXT("! Карту строк не удаётся записать: ");
+  CONSOLE_FILE_NAME(name);
+  CONSOLE_TEXT(" (");
+  CONSOLE_TEXT(platform::write_failure_reason(file.error()).c_str());
+  CONSOLE_TEXT(")");
+  MARK_WARNING();
 }
 
 // Reads the source and writes the program into the output, unless an error
