@@ -212,7 +212,7 @@ class Folder {
     }
     if (!changed || role(end) == Role::opaque) return 0;
     Token folded{Kind::number, in_[i].spaces, static_cast<uint32_t>(static_cast<int32_t>(total)),
-                 after_operand ? kSignedNumber : 0};
+                 after_operand ? kSignedNumber : 0, in_[i].origin, in_[i].use};
     out_.push_back(folded);
     before_ = Role::constant;
     return end;

@@ -84,11 +84,11 @@ void resolve_strings(const Collection& c, int64_t pool_checksum, std::vector<Tok
   const int64_t checksum = c.pool_program ? pool_checksum : strings_checksum(c, program);
   for (Token& t : program) {
     if (t.kind == Kind::checksum) {
-      t = Token{Kind::number, t.spaces, static_cast<uint32_t>(checksum), 0};
+      t = Token{Kind::number, t.spaces, static_cast<uint32_t>(checksum), 0, t.origin, t.use};
     } else if (t.kind == Kind::double_quoted) {
       const std::string_view s = c.text(t);
-      if (s.size() == 1) t = Token{Kind::number, t.spaces, static_cast<unsigned char>(s[0]), 0};
-      else if (c.pool_program) t = Token{Kind::number, t.spaces, static_cast<uint32_t>(c.strings.find(s)), 0};
+      if (s.size() == 1) t = Token{Kind::number, t.spaces, static_cast<unsigned char>(s[0]), 0, t.origin, t.use};
+      else if (c.pool_program) t = Token{Kind::number, t.spaces, static_cast<uint32_t>(c.strings.find(s)), 0, t.origin, t.use};
     }
   }
 }
