@@ -3,16 +3,17 @@
 // PATH unless the setting rivizi.server.path names it.
 'use strict';
 const vscode = require('vscode');
-const { LanguageClient, TransportKind } = require('vscode-languageclient/node');
+const { LanguageClient } = require('vscode-languageclient/node');
 
 let client;
 
 function activate(context) {
   const settings = vscode.workspace.getConfiguration('rivizi');
+  // No transport named: the client then talks over the standard streams
+  // without adding the --stdio argument it adds for TransportKind.stdio.
   const server = {
     command: settings.get('server.path', 'rivizi-lsp'),
     args: settings.get('server.args', []),
-    transport: TransportKind.stdio,
   };
   client = new LanguageClient('rivizi-lsp', 'RIVIZI', server, {
     documentSelector: [{ language: 'qev' }, { language: 'qevchange' }],

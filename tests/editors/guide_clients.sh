@@ -14,7 +14,7 @@ trap 'rm -rf "$tmp"' EXIT
 export HOME=$tmp PATH=$lsp_dir:$PATH
 cd "$tmp" || exit 1
 printf '@ Проба.\n@p begin @X end.\n' >proba.qev
-printf '@x\n@p begin @X end.\n@y\n@p begin end.\n@z\n' >proba.chg
+printf '@x\n@ Проба.\n@y\n@ Проба с изменением.\n@z\n' >proba.chg
 # The first block of the given language in the guide.
 block() { awk -v lang="$1" '$0 == "```" lang { on = 1; next } on && $0 == "```" { exit } on' "$src/doc/guide.ru.md"; }
 
