@@ -151,6 +151,105 @@ void Renderer::halign(std::string& out, const Context& ctx) {
   out += "</span>";
 }
 
+// "{row\cr row\cr}" after "\eqalign", "\cases"...: the cells of each row,
+// as written; "}" ends them.
+std::vector<std::vector<std::vector<Token>>> Renderer::array_rows() {
+  std::vector<std::vector<std::vector<Token>>> rows;
+  Token t = in_.next_raw();
+  while (t.kind == TokenKind::space) t = in_.next_raw();
+  if (t.kind != TokenKind::begin_group) {
+    in_.unread_raw(t);
+    return rows;
+  }
+  rows.emplace_back(1);
+  for (int depth = 0;;) {
+    t = in_.next_raw();
+    if (ends_definition(t)) {
+      in_.unread_raw(t);
+      break;
+    }
+    if (t.kind == TokenKind::begin_group) ++depth;
+    if (t.kind == TokenKind::end_group && --depth < 0) break;
+    if (depth == 0 && t.is_char('&')) {
+      rows.back().emplace_back();
+    } else if (depth == 0 && (t.is_control("cr") || t.is_control("crcr"))) {
+      rows.emplace_back(1);
+    } else {
+      rows.back().back().push_back(t);
+    }
+  }
+  // the row after the last "\cr" is empty
+  auto blank = [](const std::vector<Token>& cell) {
+    for (const Token& x : cell)
+      if (x.kind != TokenKind::space && x.kind != TokenKind::paragraph) return false;
+    return true;
+  };
+  if (rows.back().size() == 1 && blank(rows.back()[0])) rows.pop_back();
+  return rows;
+}
+
+// "\eqalign{a&=b\cr c&=d\cr}": the rows of a formula in columns, each
+// cell a formula (or text) of its own; the layout is the vocabulary's (a
+// fence, the columns, a fence).
+void Renderer::math_array(std::string& out, std::string_view layout, const Context& ctx) {
+  std::string_view open, close;
+  if (!layout.empty() && std::string_view("({[|").find(layout.front()) != std::string_view::npos) {
+    open = layout.substr(0, 1);
+    layout.remove_prefix(1);
+  }
+  if (!layout.empty() && std::string_view(")}]|").find(layout.back()) != std::string_view::npos) {
+    close = layout.substr(layout.size() - 1);
+    layout.remove_suffix(1);
+  }
+  const auto rows = array_rows();
+  if (ctx.tables >= kMaxTables) return;  // nested deeper: nothing shown
+  Context math = ctx;
+  ++math.tables;
+  const Context text = text_context(math);
+  const bool formula = ctx.formula;
+  if (formula && !open.empty()) {
+    out += "<mrow>";
+    math_token(out, "mo", open, kTallFence);
+  } else {
+    out += open;
+  }
+  out += formula ? "<mtable class=\"array\">" : "<span class=\"table array\">";
+  for (const auto& row : rows) {
+    out += formula ? "<mtr>" : "<span class=\"tr\">";
+    for (size_t i = 0; i < row.size(); ++i) {
+      const char kind = layout.empty() ? 'c' : layout[i < layout.size() ? i : layout.size() - 1];
+      out += formula ? "<mtd class=\"" : "<span class=\"td ";
+      out += kind;
+      out += "\">";
+      std::vector<Token> cell = row[i];
+      if (kind == 't') {
+        std::string html;
+        render_tokens(html, std::move(cell), text);
+        if (formula) {
+          text_with_formulas(out, html);
+        } else {
+          out += html;
+        }
+      } else {
+        if (kind == 'j') {  // going on after the column before: "{}" begins it
+          cell.insert(cell.begin(), {Token(TokenKind::begin_group, "{"), Token(TokenKind::end_group, "}")});
+        }
+        render_tokens(out, std::move(cell), math);
+      }
+      out += formula ? "</mtd>" : "</span>";
+    }
+    out += formula ? "</mtr>" : "</span>";
+  }
+  out += formula ? "</mtable>" : "</span>";
+  if (formula && !open.empty()) {
+    if (!close.empty()) math_token(out, "mo", close, kTallFence);
+    out += "</mrow>";
+  } else {
+    out += close;
+  }
+  after_operand_ = true;
+}
+
 // The commands of alignments.
 bool Renderer::alignment_command(std::string& out, const Token&, const Rule& rule, const Context& ctx) {
   using enum Action;
@@ -164,6 +263,9 @@ bool Renderer::alignment_command(std::string& out, const Token&, const Rule& rul
       close_text(out, ctx);
       break;
     case cr:
+      break;
+    case math_array:
+      this->math_array(out, rule.html, ctx);
       break;
     default:
       return false;

@@ -5,13 +5,16 @@
 
 namespace html {
 
-// What a definition never reaches past.
+// What a definition never reaches past: the frame of the document but the
+// "\fi" that ends a module, which in a definition ends a conditional.
 bool ends_definition(const Token& t) {
   if (t.kind == TokenKind::end || t.kind == TokenKind::paragraph) return true;
   if (t.kind != TokenKind::control) return false;
   const Rule* rule = Vocabulary::standard().find(t.text).text;
-  return rule && is_frame(rule->action);
+  return rule && is_frame(rule->action) && rule->action != Action::module_end;
 }
+
+bool is_conditional_name(std::string_view name) { return name.size() > 2 && name.starts_with("if") && name != "iff"; }
 
 namespace {
 
@@ -69,12 +72,24 @@ void Renderer::define() {
     for (const Token& p : macro.parameters) declared = declared || (p.kind == TokenKind::parameter && p.text == t.text);
     if (!declared) t = {TokenKind::space, " "};
   }
-  if (!vocabulary_.knows(name.text) && !reserved_name(name.text)) macros_.define(name.text, std::move(macro));
+  // the module-start macros a document redefines with a parameter text
+  // are the page's to apply (see page.cpp)
+  const Rule* meaning = vocabulary_.find(name.text).text;
+  const bool module_start =
+      meaning && (meaning->action == Action::module_head || meaning->action == Action::starred_head);
+  if ((vocabulary_.may_define(name.text) || (module_start && macro.has_parameters())) && !reserved_name(name.text))
+    macros_.define(name.text, std::move(macro));
 }
 
 void Renderer::let() {
   Token name = in_.next_raw();
-  if (name.kind != TokenKind::control) {
+  while (name.kind == TokenKind::space) name = in_.next_raw();
+  if (name.kind == TokenKind::run || name.kind == TokenKind::character) {
+    // an active character ("\let E=\relax" after "\catcode`E=13"): the
+    // page has none; the definition is read and dropped
+    if (name.text.size() > 1) in_.unread_raw({name.kind, name.text.substr(1)});
+    name = {};
+  } else if (name.kind != TokenKind::control) {
     in_.unread_raw(name);
     return;
   }
@@ -95,7 +110,7 @@ void Renderer::let() {
       t.text = t.text.substr(0, n);
     }
   }
-  if (vocabulary_.knows(name.text)) return;
+  if (name.kind != TokenKind::control || !vocabulary_.may_define(name.text)) return;
   if (t.kind == TokenKind::control) {
     // a name the vocabulary knows keeps its meaning through the macro
     t.text_rule = t.pascal_rule = nullptr;
@@ -110,7 +125,73 @@ void Renderer::font_def() {
     return;
   }
   skip_value(true);  // "=cmr9 scaled 1200": a file name, read as a value
-  if (!vocabulary_.knows(name.text)) macros_.define(name.text, Macro());
+  if (vocabulary_.may_define(name.text)) macros_.define(name.text, Macro());
+}
+
+// "\chardef\x=65", "\mathchardef\vb="026A": the name stands for the
+// character at that position of its font (a math character's code holds
+// its class, its font and the position), written as the text it shows.
+void Renderer::char_def(bool math) {
+  Token name = in_.next_raw();
+  if (name.kind != TokenKind::control) {
+    in_.unread_raw(name);
+    return;
+  }
+  Token t = in_.next_raw();
+  while (t.kind == TokenKind::space) t = in_.next_raw();
+  if (!t.is_char('=')) in_.unread_raw(t);
+  const int code = read_number();
+  if (code < 0 || !vocabulary_.may_define(name.text)) return;
+  const std::string_view glyph = math ? font_character((code >> 8) & 0xF, code & 0xFF) : font_character(0, code & 0xFF);
+  Macro macro;
+  if (!glyph.empty()) {
+    // a binary operator, a relation, a large operator keep their spacing
+    const int kind = math ? (code >> 12) & 0x7 : 0;
+    const std::string_view wrap = kind == 1 ? "mathop" : kind == 2 ? "mathbin" : kind == 3 ? "mathrel" : "";
+    if (!wrap.empty()) {
+      macro.body.push_back({TokenKind::control, wrap});
+      macro.body.push_back({TokenKind::begin_group, "{"});
+    }
+    const bool letter = glyph.size() > 1 || (glyph[0] >= '0' && glyph[0] <= '9') || ((glyph[0] | 0x20) >= 'a' && (glyph[0] | 0x20) <= 'z');
+    macro.body.push_back({letter ? TokenKind::run : TokenKind::character, glyph});
+    if (!wrap.empty()) macro.body.push_back({TokenKind::end_group, "}"});
+  }
+  macros_.define(name.text, std::move(macro));
+}
+
+// "\advance\count by 1": the register, "by" and the amount, dropped.
+void Renderer::skip_arithmetic() {
+  Token reg = in_.next_raw();
+  while (reg.kind == TokenKind::space) reg = in_.next_raw();
+  if (reg.kind != TokenKind::control) {
+    in_.unread_raw(reg);
+    return;
+  }
+  Token by = in_.next_raw();
+  while (by.kind == TokenKind::space) by = in_.next_raw();
+  if (by.kind == TokenKind::run && by.text.starts_with("by")) {
+    std::string_view rest = by.text.substr(2);
+    while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+    if (!rest.empty()) in_.unread_raw({TokenKind::run, rest});
+  } else {
+    in_.unread_raw(by);
+  }
+  skip_value(false);
+}
+
+// "\ifx\a\b ... \else ... \fi": which branch holds, the page cannot tell
+// (they choose set-up for print); the whole conditional is dropped.
+void Renderer::skip_conditional() {
+  for (int depth = 1;;) {
+    Token t = in_.next_raw();
+    if (ends_definition(t)) {
+      in_.unread_raw(t);
+      return;
+    }
+    if (t.kind != TokenKind::control) continue;
+    if (t.text == "fi" && --depth == 0) return;
+    if (is_conditional_name(t.text)) ++depth;
+  }
 }
 
 // The next token or group, read as written and dropped.
@@ -325,6 +406,20 @@ bool Renderer::setup_command(std::string&, const Token&, const Rule& rule, const
       break;
     case ignore_spaces:
       while (in_.peek().kind == TokenKind::space) in_.skip();
+      break;
+    case arithmetic:
+      skip_arithmetic();
+      break;
+    case code_assignment:  // "\catcode`E=13": the character, then its code
+      read_number();
+      skip_value(true);
+      break;
+    case char_def:
+    case math_char_def:
+      this->char_def(rule.action == math_char_def);
+      break;
+    case conditional:
+      skip_conditional();
       break;
     default:
       return false;

@@ -150,20 +150,89 @@ void Renderer::fraction(std::string& out, const Level& level, const Context& ctx
   std::string denominator = out.substr(level.over);
   std::string numerator = out.substr(level.start, level.over - level.start);
   out.resize(level.start);
+  // "\choose", "\atop": no bar, and the fences (blanks: none)
+  const bool bar = level.fences.size() != 2;
+  const std::string_view open = bar || level.fences[0] == ' ' ? "" : level.fences.substr(0, 1);
+  const std::string_view close = bar || level.fences[1] == ' ' ? "" : level.fences.substr(1, 1);
   if (ctx.formula) {
-    out += "<mfrac><mrow>";
+    if (!open.empty()) {
+      out += "<mrow>";
+      math_token(out, "mo", open, kTallFence);
+    }
+    out += bar ? "<mfrac><mrow>" : "<mfrac linethickness=\"0\"><mrow>";
     out += numerator;
     out += "</mrow><mrow>";
     out += denominator;
     out += "</mrow></mfrac>";
+    if (!open.empty()) {
+      math_token(out, "mo", close, kTallFence);
+      out += "</mrow>";
+    }
   } else {
-    out += "<span class=\"frac\"><span class=\"nu\">";
+    out += open;
+    out += bar ? "<span class=\"frac\"><span class=\"nu\">" : "<span class=\"frac atop\"><span class=\"nu\">";
     out += numerator;
     out += "</span><span class=\"de\">";
     out += denominator;
     out += "</span></span>";
+    out += close;
   }
   after_operand_ = true;
+}
+
+namespace {
+
+// Where the tag at html[at] ("<math" or "<math ...>") is a formula's beginning.
+bool is_math_tag(std::string_view html, size_t at) {
+  return html.compare(at, 5, "<math") == 0 && at + 5 < html.size() && (html[at + 5] == '>' || html[at + 5] == ' ');
+}
+
+// A piece of text as an <mtext>; its blanks at either end kept (a token
+// element would drop them).
+void text_piece(std::string& out, std::string_view text) {
+  if (text.empty()) return;
+  out += "<mtext>";
+  if (text.front() == ' ') {
+    out += "\u00A0";
+    text.remove_prefix(1);
+  }
+  const bool blank_after = !text.empty() && text.back() == ' ';
+  if (blank_after) text.remove_suffix(1);
+  out += text;
+  if (blank_after) out += "\u00A0";
+  out += "</mtext>";
+}
+
+}  // namespace
+
+void text_with_formulas(std::string& out, std::string_view html) {
+  size_t depth = 0, piece = 0, i = 0;
+  while ((i = html.find('<', i)) != std::string_view::npos) {
+    const size_t gt = html.find('>', i);
+    if (gt == std::string_view::npos) break;
+    if (depth == 0 && is_math_tag(html, i)) {
+      size_t end = gt + 1, nested = 1;
+      while (nested > 0 && (end = html.find('<', end)) != std::string_view::npos) {
+        if (is_math_tag(html, end)) ++nested;
+        else if (html.compare(end, 7, "</math>") == 0) --nested;
+        if (nested > 0) ++end;
+      }
+      if (end == std::string_view::npos) break;  // no end: the rest is text
+      text_piece(out, html.substr(piece, i - piece));
+      out += "<mrow>";
+      out += html.substr(gt + 1, end - gt - 1);
+      out += "</mrow>";
+      i = piece = end + 7;
+      continue;
+    }
+    if (html[i + 1] == '/') {
+      if (depth > 0) --depth;
+    } else if (html[gt - 1] != '/' && html.compare(i, 4, "<br>") != 0 && html.compare(i, 5, "<wbr>") != 0) {
+      ++depth;
+    }
+    i = gt + 1;
+  }
+  text_piece(out, html.substr(piece));
 }
 
 // "$" has been read: Pascal or math up to the next "$", a formula: MathML.
@@ -420,6 +489,7 @@ bool Renderer::formula_command(std::string& out, const Token&, const Rule& rule,
       if (level_ && level_->over == std::string::npos) {
         closers_->close(out);
         level_->over = out.size();
+        level_->fences = rule.html;
       }
       if (ctx.formula) set_atom(std::string::npos, Atom::plain);
       after_operand_ = false;

@@ -25,7 +25,12 @@ enum class TokenKind : uint8_t {
 };
 
 struct Token {
+  Token() = default;
+  Token(TokenKind k, std::string_view t) : kind(k), text(t) {}
+
   TokenKind kind = TokenKind::end;
+  // the token comes from the text of a macro, not the document's own text
+  bool expanded = false;
   std::string_view text;
   // For a control sequence, its meanings in prose and in Pascal (set by the
   // token stream; null when unknown).

@@ -3,7 +3,9 @@
 namespace html {
 namespace {
 
-bool same_token(const Token& a, const Token& b) { return a.kind == b.kind && a.text == b.text; }
+bool same_token(const Token& a, const Token& b) {
+  return a.kind == b.kind && (a.text == b.text || a.kind == TokenKind::space);
+}
 
 size_t cost_of(const std::vector<Token>& tokens) {
   size_t cost = 0;
@@ -74,6 +76,7 @@ inline void TokenStream::fetch(Token& t) {
     Frame& f = frames_.back();
     if (f.pos < f.tokens->size()) {
       t = (*f.tokens)[f.pos++];
+      t.expanded = true;
       return;
     }
     frames_.pop_back();
@@ -101,8 +104,10 @@ void TokenStream::fill() {
       Vocabulary::Meaning m = vocabulary_.find(t.text);
       t.text_rule = m.text;
       t.pascal_rule = m.pascal;
-      // the vocabulary comes first: only names it does not know are macros
-      if (!t.text_rule && !t.pascal_rule) {
+      if (t.expanded && m.in_macro) t.text_rule = t.pascal_rule = m.in_macro;
+      // the vocabulary comes first: only names it does not know, and the
+      // plain format's commands a document defines anew, are macros
+      if ((!t.text_rule && !t.pascal_rule) || m.plain) {
         if (const MacroTable::Entry* entry = macros_.find(t.text)) {
           if (frames_.size() >= kMaxNesting) {  // too deep: the use is dropped
             charge(kExpansionCost);
@@ -193,7 +198,7 @@ bool TokenStream::read_delimited(std::vector<Token>& argument, const Token* deli
     }
     if (ends_argument(t)) {  // a runaway argument: what was read is the argument
       pending_.push_back(t);
-      return true;
+      return !strict_;
     }
     if (t.kind == TokenKind::begin_group) ++depth;
     if (t.kind == TokenKind::end_group) {
@@ -222,8 +227,7 @@ bool TokenStream::read_delimited(std::vector<Token>& argument, const Token* deli
   return true;
 }
 
-std::shared_ptr<const std::vector<Token>> TokenStream::expand(const Macro& macro) {
-  std::vector<Token> arguments[10];
+bool TokenStream::read_arguments(const Macro& macro, Arguments& arguments) {
   const std::vector<Token>& p = macro.parameters;
   size_t i = 0;
   // tokens before the first parameter must follow the name as they are
@@ -232,7 +236,7 @@ std::shared_ptr<const std::vector<Token>> TokenStream::expand(const Macro& macro
     fetch(t);
     if (!same_token(t, p[i])) {
       pending_.push_back(t);
-      return nullptr;
+      return false;
     }
   }
   while (i < p.size()) {
@@ -240,14 +244,33 @@ std::shared_ptr<const std::vector<Token>> TokenStream::expand(const Macro& macro
     ++i;
     size_t d = i;
     while (d < p.size() && p[d].kind != TokenKind::parameter) ++d;
-    if (d == i) {
-      read_undelimited(arguments[n]);
-    } else {
-      read_delimited(arguments[n], &p[i], d - i);
-    }
+    const bool read = d == i ? read_undelimited(arguments[n]) : read_delimited(arguments[n], &p[i], d - i);
+    if (!read && strict_) return false;
     i = d;
-    if (exhausted_) return nullptr;
+    if (exhausted_) return false;
   }
+  return true;
+}
+
+bool TokenStream::match(const Macro& macro, Arguments& arguments) {
+  const Lexer lexer = lexer_;
+  const std::vector<Frame> frames = frames_;
+  const std::vector<Token> pending = pending_;
+  strict_ = true;
+  const bool matched = read_arguments(macro, arguments);
+  strict_ = false;
+  if (!matched && !exhausted_) {  // as if nothing was read
+    lexer_ = lexer;
+    frames_ = frames;
+    pending_ = pending;
+    for (std::vector<Token>& a : arguments) a.clear();
+  }
+  return matched;
+}
+
+std::shared_ptr<const std::vector<Token>> TokenStream::expand(const Macro& macro) {
+  Arguments arguments;
+  if (!read_arguments(macro, arguments)) return nullptr;
   auto tokens = std::make_shared<std::vector<Token>>();
   size_t cost = 0;
   for (const Token& t : macro.body) {

@@ -59,6 +59,13 @@ class TokenStream {
   TokenStream(std::string_view text, const Vocabulary& vocabulary, const MacroTable& macros,
               size_t expansion_budget);
 
+  // The arguments of a use of a macro, by parameter number.
+  using Arguments = std::vector<Token>[10];
+  // Reads the arguments of a use of the macro (its name read): false, and
+  // nothing read, when what follows does not match its parameter text or
+  // an argument runs away.  Not after a peek().
+  bool match(const Macro& macro, Arguments& arguments);
+
   // Reads the tokens of a parameterless macro before the rest.
   void push(const MacroTable::Entry& macro);
   // Gives a token back: it is the next one again.  Not after a peek().
@@ -111,6 +118,7 @@ class TokenStream {
   Token peeked_;
   bool has_peeked_ = false;
   bool exhausted_ = false;
+  bool strict_ = false;  // a use that does not match its parameter text is no use
   size_t budget_;
 
   // Reads the next token, expanded, into peeked_.
@@ -120,6 +128,7 @@ class TokenStream {
   // The expansion of a macro with parameters, its arguments read; null
   // when its use does not match its parameter text.
   std::shared_ptr<const std::vector<Token>> expand(const Macro& macro);
+  bool read_arguments(const Macro& macro, Arguments& arguments);
   bool read_undelimited(std::vector<Token>& argument);
   bool read_delimited(std::vector<Token>& argument, const Token* delimiter, size_t delimiter_size);
   bool ends_argument(const Token& t) const;

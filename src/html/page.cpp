@@ -147,6 +147,7 @@ class PageBuilder {
 
   std::string title_;  // html
   std::string limbo_;  // html of the limbo's text
+  std::string top_, bottom_;  // html of the title page, of what follows the contents
   std::string body_;   // the html of the modules, with link markers
   std::string changes_;
   std::string index_;
@@ -159,7 +160,8 @@ class PageBuilder {
   std::string last_letter_;
 
   void limbo();
-  void module(bool starred);
+  bool redefined_head(const Token& name, ModuleHead& head, std::string& title);
+  void module(const Token& name, bool starred);
   void module_parts(std::string& out, Paragraph& p, bool limbo = false);
   void code_part(std::string& out);
   void footnote(std::string& out, bool uses, std::string_view element);
@@ -186,10 +188,53 @@ void PageBuilder::limbo() {
     renderer_.render_tokens(title, (*body)->body, Context{});
     title_ = title;
   }
+  // the title page and what follows the contents, as the limbo defines them
+  if (const MacroTable::Entry* body = macros_.find("topofcontents")) renderer_.render_tokens(top_, (*body)->body, Context{});
+  if (const MacroTable::Entry* body = macros_.find("botofcontents")) renderer_.render_tokens(bottom_, (*body)->body, Context{});
 }
 
-void PageBuilder::module(bool starred) {
-  const ModuleHead h = read_module_head(in_);
+// A module's head read by the document's own definition of the macro that
+// begins it ("\def\N#1. \[#2]#3.{...}", a part number taken out of each
+// title): the first argument is the module's number, the others make the
+// title in their order, a number among them followed by a period ("3.
+// Input").  False, nothing read, when the head does not match.
+bool PageBuilder::redefined_head(const Token& name, ModuleHead& head, std::string& title) {
+  if (name.expanded) return false;  // in a macro, the name means the program's macro
+  const MacroTable::Entry* entry = macros_.find(name.text);
+  if (!entry) return false;
+  const Macro& macro = **entry;
+  TokenStream::Arguments arguments;
+  if (!in_.match(macro, arguments)) return false;
+  bool first = true;
+  for (const Token& p : macro.parameters) {
+    if (p.kind != TokenKind::parameter) continue;
+    const std::vector<Token>& a = arguments[p.text[0] - '0'];
+    if (first) {
+      first = false;
+      for (const Token& t : a) {
+        if (t.kind == TokenKind::run && head.digits.empty()) head.digits = t.text;
+        if (t.is_control("*")) head.changed = true;
+      }
+      head.number = Renderer::parse_number(head.digits);
+      continue;
+    }
+    std::string part;
+    renderer_.render_tokens(part, a, Context{});
+    const size_t from = part.find_first_not_of(' ');
+    if (from == std::string::npos) continue;
+    part = part.substr(from, part.find_last_not_of(' ') + 1 - from);
+    if (!title.empty()) title += ' ';
+    title += part;
+    if (Renderer::parse_number(part) > 0) title += '.';
+  }
+  return true;
+}
+
+void PageBuilder::module(const Token& name, bool starred) {
+  ModuleHead h;
+  std::string title;
+  const bool redefined = redefined_head(name, h, title);
+  if (!redefined) h = read_module_head(in_);
   const std::string_view digits = h.digits;
   const int number = h.number;
   const bool anchored = number > 0 && outline_.anchors.add(number);
@@ -210,7 +255,7 @@ void PageBuilder::module(bool starred) {
 
   Paragraph p(out, renderer_);
   if (starred) {
-    const std::string title = read_module_title(in_, renderer_, p.closers());
+    if (!redefined) title = read_module_title(in_, renderer_, p.closers());
     out += "<h2 class=\"title\">" + head + " " + title + "</h2>\n";
     append_contents_item(outline_.contents, h, title);
   } else {
@@ -459,8 +504,8 @@ void PageBuilder::build(PageSink& sink) {
     switch (action_of(t)) {
       case Action::module_head:
       case Action::starred_head: {
-        bool starred = action_of(in_.next()) == Action::starred_head;
-        module(starred);
+        const Token name = in_.next();
+        module(name, action_of(name) == Action::starred_head);
         break;
       }
       case Action::changed_list:
@@ -542,11 +587,19 @@ void PageBuilder::begin(Assembly& page) {
   if (guess.has_index) page.text("<a href=\"#index\">Указатель</a>");
   if (guess.has_names) page.text("<a href=\"#names\">Имена разделов</a>");
   page.text("</nav>\n</header>\n");
+  auto block = [&](std::string_view html, std::string_view open) {
+    if (strip_tags(html).find_first_not_of(" \n\u00A0") == std::string::npos) return;
+    page.text(open);
+    page.linked(html);
+    page.text("\n</section>\n");
+  };
+  block(top_, "<section class=\"titlepage\">\n");
   if (!guess.contents.empty()) {
     page.text("<nav id=\"contents\" class=\"contents\">\n<h2>Содержание</h2>\n<ol>\n");
     page.linked(guess.contents);
     page.text("</ol>\n</nav>\n");
   }
+  block(bottom_, "<section class=\"aftercontents\">\n");
   page.text("<main>\n");
   if (!limbo_.empty()) {
     page.text("<section class=\"limbo\">\n");

@@ -108,6 +108,8 @@ bool Renderer::item(std::string& out, const Context& ctx) {
     case TokenKind::control:
       if (const Rule* rule = tok.rule(ctx.pascal)) {
         control(out, tok, *rule, ctx);
+      } else if (is_conditional_name(tok.text)) {
+        skip_conditional();
       } else {
         unknown(out, tok.text, ctx);
       }

@@ -146,6 +146,9 @@ class Renderer {
   // "\font" has been read: "\name=file scaled n"; the name becomes a
   // switch that shows nothing.
   void font_def();
+  void char_def(bool math);
+  void skip_arithmetic();
+  void skip_conditional();
   // Renders tokens on their own, as the text of a group: the cells of an
   // alignment, the title.
   void render_tokens(std::string& out, std::vector<Token> tokens, const Context& ctx);
@@ -186,8 +189,10 @@ class Renderer {
   // The group being rendered: where its html begins, and where an
   // "\over" in it divides it (npos: none).
   struct Level {
+    explicit Level(size_t at) : start(at) {}
     size_t start = 0;
     size_t over = std::string::npos;
+    std::string_view fences;  // of the "\over" row: "()" for "\choose"
   };
   Level* level_ = nullptr;
   void fraction(std::string& out, const Level& level, const Context& ctx);
@@ -222,6 +227,8 @@ class Renderer {
   void skip_size();
   int read_number();
   void halign(std::string& out, const Context& ctx);
+  std::vector<std::vector<std::vector<Token>>> array_rows();
+  void math_array(std::string& out, std::string_view layout, const Context& ctx);
   void script(std::string& out, char c, const Context& ctx);
   void case_change(std::string& out, bool upper, const Context& ctx);
   // MathML pieces of a formula.

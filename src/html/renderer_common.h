@@ -52,8 +52,16 @@ inline bool all_digits(std::string_view s) {
   return true;
 }
 
+// Text, as html, into a formula: <mtext> pieces, and each formula in it
+// (a <math> not inside another element) a part of the formula around, in
+// an <mrow> (a formula in an <mtext> would be set apart on a line of its
+// own).
+void text_with_formulas(std::string& out, std::string_view html);
+
 // What a definition, an argument read as written, or an alignment never
 // reaches past: the end, a paragraph, the frame of the document.
 bool ends_definition(const Token& t);
+// "\ifx", "\ifcase", and the conditionals a document makes ("\newif\ifdraft").
+bool is_conditional_name(std::string_view name);
 
 }  // namespace html

@@ -100,6 +100,18 @@ p.hang2 { padding-left: 3.5em; text-indent: -2em; }
 .fn-name { font-style: normal; }
 .nobr { white-space: nowrap; }
 .cut { color: var(--mark); font-weight: bold; }
+.logo .lower { position: relative; top: .22em; margin: 0 -.06em 0 -.1em; }
+.phantom { visibility: hidden; }
+.fill { display: inline-block; min-width: 3em; vertical-align: middle; }
+.fill.rule { border-bottom: 1px solid currentColor; }
+.fill.dots { border-bottom: 2px dotted currentColor; }
+.frac.atop > .nu { border-bottom: 0; }
+mtable.array mtd { padding: .1em 0; }
+mtable.array mtd.r { text-align: right; }
+mtable.array mtd.l, mtable.array mtd.j, mtable.array mtd.t { text-align: left; }
+mtable.array mtd.t { padding-left: 1em; }
+.titlepage { text-align: center; margin: 1rem 0 2rem; }
+.titlepage > .center:first-child { font-size: 1.5em; font-weight: bold; margin-bottom: .4em; }
 @media (max-width: 36rem) {
   body { font-size: 16px; padding: 0 .7rem 3rem; }
   :root { --step: .8em; }

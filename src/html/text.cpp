@@ -18,6 +18,31 @@ struct PlainInProse {
 };
 constexpr PlainInProse kPlainInProse;
 
+// What a position of a font shows, where the text shows it.
+void font_glyph(std::string& out, std::string_view glyph, const Context& ctx) {
+  if (glyph.empty()) return;
+  std::string escaped;
+  append_escaped(escaped, glyph);
+  if (ctx.formula) {
+    math_token(out, "mi", escaped);
+  } else {
+    out += escaped;
+  }
+}
+
+// "xii" for 12; nothing for a number that is not positive.
+std::string roman_numeral(int n) {
+  static constexpr struct {
+    int value;
+    const char* figures;
+  } kFigures[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+                  {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+  std::string s;
+  for (const auto& f : kFigures)
+    for (; n >= f.value && s.size() < 64; n -= f.value) s += f.figures;
+  return s;
+}
+
 }  // namespace
 
 void Renderer::count_letters(std::string_view text) {
@@ -180,42 +205,57 @@ bool Renderer::text_command(std::string& out, const Token&, const Rule& rule, co
       out += "</span>";
       close_text(out, ctx);
       break;
-    case character: {
-      const int code = read_number();
-      std::string c;
-      if (code == '<' || code == '>' || code == '&' || code == '"') {
-        append_escaped(c, std::string(1, static_cast<char>(code)));
-      } else if (code >= 0x20 && code < 0x7F) {
-        c += static_cast<char>(code);
-      } else if (code >= 0) {
-        c += "\uFFFD";
-      }
-      if (ctx.formula && !c.empty()) {
-        math_token(out, "mi", c);
-      } else {
-        out += c;
-      }
+    case character:  // a position of the text font
+      font_glyph(out, font_character(0, read_number()), ctx);
       after_operand_ = true;
       break;
-    }
     case hex_box: {
-      // three hexadecimal digits: the class, the font, the position; the
-      // symbols plain text takes from the symbol font
+      // three hexadecimal digits: the font, the position in it
       std::string_view digits = in_.peek().kind == TokenKind::run ? in_.peek().text : std::string_view();
       std::string_view code = digits.substr(0, 3);
       if (code.size() == 3) {
         in_.skip();
         if (digits.size() > 3) in_.unread({TokenKind::run, digits.substr(3)});
-        std::string_view c = code == "278" ? "\u00A7" : code == "27B" ? "\u00B6" : code == "279" ? "\u2020"
-                             : code == "27A" ? "\u2021" : "\uFFFD";
-        if (ctx.formula) {
-          math_token(out, "mi", c);
-        } else {
-          out += c;
-        }
+        auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99; };
+        const int family = hex(code[0]), position = hex(code[1]) * 16 + hex(code[2]);
+        if (family < 16 && position < 256) font_glyph(out, font_character(family, position), ctx);
       }
       break;
     }
+    case number: {
+      const int n = read_number();
+      if (n < 0) {  // "\number\count": a register, whose value is the print's
+        Token reg = in_.next_raw();
+        if (reg.kind != TokenKind::control) in_.unread_raw(reg);
+        break;
+      }
+      std::string digits = rule.html == "i" ? roman_numeral(n) : std::to_string(n);
+      if (ctx.formula && !digits.empty()) {
+        math_token(out, "mn", digits);
+      } else {
+        out += digits;
+      }
+      after_operand_ = true;
+      break;
+    }
+    case phantom:  // the argument takes its room and shows nothing
+      if (ctx.formula) {
+        out += "<mphantom>";
+        formula_operand(out, ctx);
+        out += "</mphantom>";
+      } else {
+        out += "<span class=\"phantom\">";
+        argument(out, ctx);
+        out += "</span>";
+      }
+      break;
+    case shown:
+      if (ctx.formula) {
+        formula_operand(out, ctx);
+      } else {
+        argument(out, ctx);
+      }
+      break;
     case lowercase:
     case uppercase:
       case_change(out, rule.action == uppercase, ctx);
@@ -279,9 +319,13 @@ bool Renderer::text_command(std::string& out, const Token&, const Rule& rule, co
       break;
     case box: {
       skip_size();
-      open_text(out, ctx);
-      argument(out, text_context(ctx));
-      close_text(out, ctx);
+      if (ctx.formula) {
+        std::string text;
+        argument(text, text_context(ctx));
+        text_with_formulas(out, text);
+      } else {
+        argument(out, text_context(ctx));
+      }
       break;
     }
     default:

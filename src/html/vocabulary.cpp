@@ -121,7 +121,12 @@ constexpr Rule kRules[] = {
   {"tabskip",    ANY,    assignment,     ""},
   {"footline",   ANY,    assignment,     ""},
   {"headline",   ANY,    assignment,     ""},
-  {"catcode",    ANY,    assignment,     ""},
+  {"catcode",    ANY,    code_assignment, ""},
+  {"lccode",     ANY,    code_assignment, ""},
+  {"uccode",     ANY,    code_assignment, ""},
+  {"sfcode",     ANY,    code_assignment, ""},
+  {"mathcode",   ANY,    code_assignment, ""},
+  {"delcode",    ANY,    code_assignment, ""},
   {"magstep",    ANY,    quantity,       ""},
   {"magstephalf", ANY,   ignore,         ""},
   {"kern",       ANY,    quantity,       ""},
@@ -145,6 +150,8 @@ constexpr Rule kRules[] = {
   {"tt",         ANY,    font,           "code"},
   {"rm",         ANY,    font,           "span"},
   {"sc",         ANY,    font,           "span class=\"sc\""},
+  {"titlefont",  ANY,    font,           "span"},
+  {"ttitlefont", ANY,    font,           "code"},
   {" ",          ANY,    space,          " "},
   {",",          ANY,    space,          "\u2009"},
   {"thinspace",  ANY,    space,          "\u2009"},
@@ -182,7 +189,6 @@ constexpr Rule kRules[] = {
   {"mathhexbox", ANY,    hex_box,        ""},
   {"lowercase",  ANY,    lowercase,      ""},
   {"uppercase",  ANY,    uppercase,      ""},
-  {"PaV",        ANY,    symbol,         "<span class=\"logo\">PaV</span>"},
   // ---- prose: escaped specials and symbols
   {"#",          ANY,    symbol,         "#"},
   {"$",          ANY,    symbol,         "$"},
@@ -483,9 +489,149 @@ constexpr Rule kRules[] = {
   {"6",          ANY,    force,          ""},
   {"7",          ANY,    big_force,      ""},
 };
+
+// The plain format's commands that documents use without defining them; a
+// document may define any of them anew.
+constexpr Rule kPlainRules[] = {
+  // name        where   action          html
+  {"PaV",        ANY,    symbol,         "<span class=\"logo\">P<span class=\"lower\">a</span>V</span>"},
+  {"/",          ANY,    ignore,         ""},
+  {"vfilneg",    ANY,    ignore,         ""},
+  {"hfilneg",    ANY,    ignore,         ""},
+  {"hidewidth",  ANY,    ignore,         ""},
+  {"mathstrut",  ANY,    ignore,         ""},
+  {"empty",      ANY,    ignore,         ""},
+  {"day",        ANY,    ignore,         ""},
+  {"month",      ANY,    ignore,         ""},
+  {"year",       ANY,    ignore,         ""},
+  {"time",       ANY,    ignore,         ""},
+  {"else",       ANY,    ignore,         ""},
+  {"or",         ANY,    ignore,         ""},
+  {"space",      ANY,    space,          " "},
+  {"hrulefill",  ANY,    symbol,         "<span class=\"fill rule\"></span>"},
+  {"dotfill",    ANY,    symbol,         "<span class=\"fill dots\"></span>"},
+  {"romannumeral", ANY,  number,         "i"},
+  {"number",     ANY,    number,         "1"},
+  {"phantom",    ANY,    phantom,        ""},
+  {"hphantom",   ANY,    phantom,        ""},
+  {"vphantom",   ANY,    ignore_argument, ""},
+  {"smash",      ANY,    shown,          ""},
+  {"longleftarrow", ANY, relation,       "\u27F5"},
+  {"Longleftarrow", ANY, relation,       "\u27F8"},
+  {"longleftrightarrow", ANY, relation,  "\u27F7"},
+  {"Longleftrightarrow", ANY, relation,  "\u27FA"},
+  {"longmapsto", ANY,    relation,       "\u27FC"},
+  {"hookleftarrow", ANY, relation,       "\u21A9"},
+  {"hookrightarrow", ANY, relation,      "\u21AA"},
+  {"choose",     ANY,    over,           "()"},
+  {"atop",       ANY,    over,           "  "},
+  {"brack",      ANY,    over,           "[]"},
+  {"brace",      ANY,    over,           "{}"},
+  {"eqno",       ANY,    space,          "\u2003\u2003"},
+  {"leqno",      ANY,    space,          "\u2003\u2003"},
+  {"eqalign",    ANY,    math_array,     "rj"},
+  {"eqalignno",  ANY,    math_array,     "rjr"},
+  {"cases",      ANY,    math_array,     "{lt"},
+  {"matrix",     ANY,    math_array,     "c"},
+  {"pmatrix",    ANY,    math_array,     "(c)"},
+  {"pageno",     ANY,    assignment,     ""},
+  {"advance",    ANY,    arithmetic,     ""},
+  {"multiply",   ANY,    arithmetic,     ""},
+  {"divide",     ANY,    arithmetic,     ""},
+  {"chardef",    ANY,    char_def,       ""},
+  {"mathchardef", ANY,   math_char_def,  ""},
+  {"if",         ANY,    conditional,    ""},
+  {"ifx",        ANY,    conditional,    ""},
+  {"ifcat",      ANY,    conditional,    ""},
+  {"ifnum",      ANY,    conditional,    ""},
+  {"ifdim",      ANY,    conditional,    ""},
+  {"ifodd",      ANY,    conditional,    ""},
+  {"ifcase",     ANY,    conditional,    ""},
+  {"ifvmode",    ANY,    conditional,    ""},
+  {"ifhmode",    ANY,    conditional,    ""},
+  {"ifmmode",    ANY,    conditional,    ""},
+  {"ifinner",    ANY,    conditional,    ""},
+  {"ifeof",      ANY,    conditional,    ""},
+  {"iftrue",     ANY,    conditional,    ""},
+  {"iffalse",    ANY,    conditional,    ""},
+};
+
+// Names that mean something else in the text of a macro: the frame of the
+// document is what the program wrote, and there "\fi" ends a module; in a
+// macro it ends a conditional.
+constexpr Rule kMacroRules[] = {
+  {"fi",         ANY,    ignore,         ""},
+};
 // clang-format on
 
 }  // namespace
+
+namespace {
+
+// The first 32 positions of the text font (the rest is ASCII): capital
+// Greek, ligatures, dotless letters, accents, foreign letters.
+constexpr std::string_view kTextFont[32] = {
+  "\u0393", "\u0394", "\u0398", "\u039B", "\u039E", "\u03A0", "\u03A3", "\u03A5",
+  "\u03A6", "\u03A8", "\u03A9", "ff", "fi", "fl", "ffi", "ffl",
+  "\u0131", "\u0237", "`", "\u00B4", "\u02C7", "\u02D8", "\u00AF", "\u02DA",
+  "\u00B8", "\u00DF", "\u00E6", "\u0153", "\u00F8", "\u00C6", "\u0152", "\u00D8",
+};
+
+// The math italic from position 11: small Greek.
+constexpr std::string_view kMathItalicGreek[29] = {
+  "\u03B1", "\u03B2", "\u03B3", "\u03B4", "\u03F5", "\u03B6", "\u03B7", "\u03B8", "\u03B9", "\u03BA",
+  "\u03BB", "\u03BC", "\u03BD", "\u03BE", "\u03C0", "\u03C1", "\u03C3", "\u03C4", "\u03C5", "\u03D5",
+  "\u03C7", "\u03C8", "\u03C9", "\u03B5", "\u03D1", "\u03D6", "\u03F1", "\u03C2", "\u03C6",
+};
+
+// The symbol font (calligraphic capitals as plain ones).
+constexpr std::string_view kSymbolFont[128] = {
+  "\u2212", "\u00B7", "\u00D7", "\u2217", "\u00F7", "\u22C4", "\u00B1", "\u2213",
+  "\u2295", "\u2296", "\u2297", "\u2298", "\u2299", "\u25EF", "\u2218", "\u2219",
+  "\u224D", "\u2261", "\u2286", "\u2287", "\u2264", "\u2265", "\u2AAF", "\u2AB0",
+  "\u223C", "\u2248", "\u2282", "\u2283", "\u226A", "\u226B", "\u227A", "\u227B",
+  "\u2190", "\u2192", "\u2191", "\u2193", "\u2194", "\u2197", "\u2198", "\u2243",
+  "\u21D0", "\u21D2", "\u21D1", "\u21D3", "\u21D4", "\u2196", "\u2199", "\u221D",
+  "\u2032", "\u221E", "\u2208", "\u220B", "\u25B3", "\u25BD", "", "",
+  "\u2200", "\u2203", "\u00AC", "\u2205", "\u211C", "\u2111", "\u22A4", "\u22A5",
+  "\u2135", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
+  "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "\u222A", "\u2229", "\u228E", "\u2227", "\u2228",
+  "\u22A2", "\u22A3", "\u230A", "\u230B", "\u2308", "\u2309", "{", "}",
+  "\u27E8", "\u27E9", "|", "\u2016", "\u2195", "\u21D5", "\\", "\u2240",
+  "\u221A", "\u2A3F", "\u2207", "\u222B", "\u2294", "\u2293", "\u2291", "\u2292",
+  "\u00A7", "\u2020", "\u2021", "\u00B6", "\u2663", "\u2662", "\u2661", "\u2660",
+};
+
+// Printable ASCII, each character a text of its own.
+constexpr char kAscii[] = " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+
+}  // namespace
+
+std::string_view font_character(int family, int position) {
+  if (position < 0 || position > 0x7F) return {};
+  switch (family) {
+    case 1:
+      if (position >= 11 && position < 40) return kMathItalicGreek[position - 11];
+      [[fallthrough]];
+    case 0:
+      if (position < 32) return kTextFont[position];
+      if (position < 0x7F) return std::string_view(kAscii + position - 32, 1);
+      return {};
+    case 2:
+      return kSymbolFont[position];
+    case 3:  // the large symbols the plain format names
+      switch (position) {
+        case 0x50: case 0x58: return "\u2211";
+        case 0x51: case 0x59: return "\u220F";
+        case 0x52: case 0x5A: return "\u222B";
+        case 0x53: case 0x5B: return "\u22C3";
+        case 0x54: case 0x5C: return "\u22C2";
+        default: return {};
+      }
+    default:
+      return {};
+  }
+}
 
 Vocabulary::Vocabulary() {
   // The first row of a name that applies is its meaning.
@@ -494,6 +640,13 @@ Vocabulary::Vocabulary() {
     if (r.where != Where::pascal && !m.text) m.text = &r;
     if (r.where != Where::text && !m.pascal) m.pascal = &r;
   }
+  for (const Rule& r : kPlainRules) {
+    Meaning& m = meanings_[r.name];
+    if (!m.text && !m.pascal) m.plain = true;
+    if (r.where != Where::pascal && !m.text) m.text = &r;
+    if (r.where != Where::text && !m.pascal) m.pascal = &r;
+  }
+  for (const Rule& r : kMacroRules) meanings_[r.name].in_macro = &r;
   for (const auto& [name, meaning] : meanings_)
     if (name.size() == 1 && static_cast<unsigned char>(name[0]) < 0x80) symbols_[static_cast<unsigned char>(name[0])] = meaning;
 }

@@ -35,6 +35,12 @@ enum class Action : uint8_t {
   ignore_raw,        // \input file, \newcount\x: the next token or group, unread
   assignment,        // \hsize=5in: a parameter set, with its value
   quantity,          // \kern3pt, \penalty50: a command and its amount
+  arithmetic,        // \advance\count by 1: a register and an amount, dropped
+  code_assignment,   // \catcode`E=13: a character's code set, dropped
+  char_def,          // \chardef\x=65: the name stands for the character
+  math_char_def,     // \mathchardef\vb="026A: the name stands for the symbol
+                     // at that position of its font
+  conditional,       // \ifcase...\fi: dropped with its branches (set-up)
   ignore_spaces,     // \ignorespaces
   // text
   symbol,            // the html as it is; in a formula an ordinary symbol
@@ -47,6 +53,10 @@ enum class Action : uint8_t {
   center,            // \centerline{text}: a line of its own, centred
   character,         // \char'173: a character by its code
   hex_box,           // \mathhexbox278: a symbol by its font position
+  number,            // \romannumeral12, \number\x: a number shown, in roman
+                     // figures when the html is "i"
+  phantom,           // \phantom{x}: room for the argument, nothing shown
+  shown,             // \smash{x}: the argument as the text around it
   lowercase,         // \lowercase{text}
   uppercase,
   hang,              // \hang: the paragraph hangs
@@ -55,7 +65,12 @@ enum class Action : uint8_t {
   halign,            // \halign{preamble\cr row\cr...}: a table
   cr,                // \cr outside an alignment
   // math
-  over,              // {a\over b}: a fraction
+  over,              // {a\over b}: a fraction; the html, when there is one,
+                     // holds its fences and it has no bar ("()": \choose)
+  math_array,        // \eqalign{a&=b\cr...}: the rows of a formula in
+                     // columns; the html: a fence, the columns (r, l, c:
+                     // formulas set right, left, centred; j: left, going on
+                     // from the column before; t: text), a fence
   root,              // \sqrt{x}
   delimiter,         // \bigl(: the next token is the delimiter, of the
                      // height in html (empty: as tall as what it encloses)
@@ -118,6 +133,11 @@ inline bool is_frame(Action a) {
   }
 }
 
+// What a position of a font shows: family 0 the text font, 1 the math
+// italic, 2 the symbols, 3 the large symbols; empty where it shows nothing
+// a page can write.
+std::string_view font_character(int family, int position);
+
 class Vocabulary {
  public:
   Vocabulary();
@@ -128,9 +148,19 @@ class Vocabulary {
   struct Meaning {
     const Rule* text = nullptr;
     const Rule* pascal = nullptr;
+    // a command of the plain format, which a document may define anew
+    bool plain = false;
+    // the meaning in the text of a macro, where it is another
+    const Rule* in_macro = nullptr;
   };
   Meaning find(std::string_view name) const;
   bool knows(std::string_view name) const { return meanings_.count(name) != 0; }
+  // A document's "\def" of the name takes the vocabulary's place: a name the
+  // vocabulary does not know, or a command of the plain format.
+  bool may_define(std::string_view name) const {
+    auto it = meanings_.find(name);
+    return it == meanings_.end() || it->second.plain;
+  }
 
  private:
   // Names are short: a hash of their length and first and last bytes

@@ -22,7 +22,8 @@ inline bool is_one_of(std::string_view name, std::initializer_list<std::string_v
 inline std::string mathml_fault(std::string_view page) {
   auto is_token = [](std::string_view n) { return is_one_of(n, {"mi", "mn", "mo", "mtext"}); };
   auto is_layout = [](std::string_view n) {
-    return is_one_of(n, {"math", "mrow", "msub", "msup", "msubsup", "munder", "mover", "munderover", "mfrac", "msqrt"});
+    return is_one_of(n, {"math", "mrow", "msub", "msup", "msubsup", "munder", "mover", "munderover", "mfrac", "msqrt",
+                             "mphantom", "mtable", "mtr", "mtd"});
   };
   std::vector<std::string_view> open;  // the MathML elements open, outermost first
   std::vector<int> children;           // and how many children each has so far

@@ -27,6 +27,7 @@ namespace {
 // operator of its own level (not one inside braces, fences or scripts):
 // it is written as two formulas there.
 #define BREAK "</math><math>"
+#define COMMA "<mo separator=\"true\" lspace=\"0\" rspace=\"0.1667em\">,</mo>"
 // The narrow spaces of code parts: a no-break one before a relation or
 // binary operator, a thin breakable one after it.
 #define NB "\u202F"
@@ -82,7 +83,10 @@ const Case kCases[] = {
   {"comment with Pascal inside", R"D(\C{see $\|p$})D",
    R"D(<span class="cmt">{see <span class="nobr"><math><mi class="id">p</mi></math>}</span></span>)D"},
   {"string in a formula", R"D($\.{\'a\'}=\|s$)D", R"D(<math><mtext class="str">'a'</mtext>)D" REL("=") BREAK ID("s")},
-  {"text in a formula", R"D($\|x\hbox{ если }y$)D", ID("x") "<mtext> если </mtext><mi>y</mi>"},
+  {"text in a formula keeps its blanks", R"D($\|x\hbox{ если }y$)D", ID("x") "<mtext>\u00A0если\u00A0</mtext><mi>y</mi>"},
+  {"formulas in a text box are parts of the formula around", R"D($$\hbox{$f(x)$, где $x>0$}$$)D",
+   "<math display=\"block\"><mrow><mi>f</mi>" OPEN("(") "<mi>x</mi>" OPEN(")") "</mrow><mtext>, где\u00A0</mtext>"
+   "<mrow><mi>x</mi>" REL("&gt;") "<mn>0</mn></mrow></math>"},
   {"module name in a formula", R"D($\X2:Имя\X\K1$)D",
    R"D(<math><mtext><span class="mod">⟨<a href="#m2">Имя</a> <span class="mnum"><a href="#m2">2</a></span>⟩</span></mtext>)D"
    REL("←") BREAK "<mn>1</mn></math>"},
@@ -116,11 +120,23 @@ const Case kCases[] = {
   {"let to a font switch", R"D(\let\mc=\tt {\mc ABC} d)D", "<code>ABC</code> d"},
   {"let keeps the meaning it had", R"D(\def\first{x}\let\second=\first\def\first{y}\second\first)D", "xy"},
   {"font defined and used", R"D(\font\ninerm=cmr9 scaled 1200 {\ninerm мелко} всё)D", "мелко всё"},
-  {"logo of the typesetting language", R"D(\PaV)D", R"D(<span class="logo">PaV</span>)D"},
+  {"logo of the typesetting language", R"D(\PaV)D", R"D(<span class="logo">P<span class="lower">a</span>V</span>)D"},
+  {"a command of the plain format defined anew", R"D(\def\PaV{ПаВ}\PaV\ и \def\phantom#1{[#1]}\phantom{x})D", "ПаВ и [x]"},
   {"logo from font switches and kerns", R"D(\def\AM{{\sc A\kern-.1em\lower.5ex\hbox{M}S}}\AM)D",
    R"D(<span class="sc">AMS</span>)D"},
   {"lowercase", R"D(\lowercase{ПРО AB})D", "ПРО ab"},
   // ---- the plain format
+  {"italic correction, fills, glue that shows nothing", R"D({\it a\/} b\vfilneg\hrulefill c\dotfill)D",
+   R"D(<i>a</i> b<span class="fill rule"></span>c<span class="fill dots"></span>)D"},
+  {"numbers in roman and decimal figures", R"D((\romannumeral1987) (\number 42) (\number\day) (\romannumeral0))D",
+   "(mcmlxxxvii) (42) () ()"},
+  {"phantoms take room and show nothing", R"D(a\phantom{bb}c $\phantom{x}\hphantom{y}\vphantom{q}\smash{z}\mathstrut$)D",
+   R"D(a<span class="phantom">bb</span>c <math><mphantom><mrow><mi>x</mi></mrow></mphantom><mphantom><mrow><mi>y</mi></mrow></mphantom><mrow><mi>z</mi></mrow></math>)D"},
+  {"characters of the text font by position", R"D([\char4\char'013\char'377\char127])D", "[Ξff]"},
+  {"character defined by its code", R"D(\chardef\at=64 \at!)D", "@!"},
+  {"math character defined by class, font and position", R"D(\mathchardef\vb="026A \mathchardef\lt="321C $\vb a\lt b\vb$)D",
+   "<math>" ORD("|") "<mi>a</mi><mspace width=\"0.2778em\"/><mrow><mi>≪</mi></mrow><mspace width=\"0.2778em\"/><mi>b</mi>" ORD("|") "</math>"},
+  {"conditionals are set-up", R"D(a\ifx\x\y b\else c\fi d\iftrue\ifnum1>2 e\fi f\fi g)D", "adg"},
   {"character by its octal code", R"D(\char'173 x)D", "{x"},
   {"character by its decimal and hexadecimal code", R"D(\char65\char"42)D", "AB"},
   {"macro for one character", R"D(\def\pct{\char'45}5\pct)D", "5%"},
@@ -181,6 +197,19 @@ const Case kCases[] = {
    "<span class=\"nobr\">(<math><mi>x</mi></math>)</span> и <span class=\"nobr\"><math><mi>x</mi></math>-</span>й"},
   {"relation at the start", R"D($\ge0$)D", "<math><mo lspace=\"0\" rspace=\"0.2778em\">≥</mo><mn>0</mn></math>"},
   {"root", R"D($\sqrt{2}$)D", "<msqrt><mrow><mn>2</mn></mrow></msqrt>"},
+  {"long arrow", R"D($x\longleftarrow y$)D", "<mi>x</mi>" REL("⟵") "<mi>y</mi>"},
+  {"binomial", R"D(${n\choose k}$)D",
+   "<math><mrow><mrow>" FENCE("(") "<mfrac linethickness=\"0\"><mrow><mi>n</mi></mrow><mrow><mi>k</mi></mrow></mfrac>" FENCE(")")
+   "</mrow></mrow></math>"},
+  {"equation number", R"D($$x\eqno(1)$$)D", "<mi>x</mi><mspace width=\"2em\"/>" OPEN("(") "<mn>1</mn>" OPEN(")") "</math>"},
+  {"aligned equations", R"D($$\eqalign{a&=b\cr c&=d+1\cr}$$)D",
+   "<math display=\"block\"><mtable class=\"array\"><mtr><mtd class=\"r\"><mi>a</mi></mtd><mtd class=\"j\"><mrow></mrow>" REL("=")
+   "<mi>b</mi></mtd></mtr><mtr><mtd class=\"r\"><mi>c</mi></mtd><mtd class=\"j\"><mrow></mrow>" REL("=") "<mi>d</mi>" BIN("+")
+   "<mn>1</mn></mtd></mtr></mtable></math>"},
+  {"cases with formulas in their text", R"D($$\cases{1,&if $x>0$;\cr 0,&otherwise.\cr}$$ and $y$ after)D",
+   "<mrow>" FENCE("{") "<mtable class=\"array\"><mtr><mtd class=\"l\"><mn>1</mn>" COMMA "</mtd><mtd class=\"t\"><mtext>if\u00A0</mtext>"
+   "<mrow><mi>x</mi>" REL("&gt;") "<mn>0</mn></mrow><mtext>;</mtext></mtd></mtr><mtr><mtd class=\"l\"><mn>0</mn>" COMMA "</mtd>"
+   "<mtd class=\"t\"><mtext>otherwise.</mtext></mtd></mtr></mtable></mrow></math> and <math><mi>y</mi></math> after"},
   {"prime and thick space", R"D($f\prime\;g$)D", "<mi>f</mi><mi>′</mi><mspace width=\"0.2778em\"/><mi>g</mi>"},
   {"an over in a one-item argument reaches nothing outside it", R"D($a\centerline\over b$)D",
    R"D(<math><mi>a</mi><mtext><span class="center"></span></mtext><mi>b</mi></math>)D"},
@@ -240,6 +269,28 @@ const Case kCases[] = {
    "\\def\\title{A \\X2:B\\X}\n\\M2. x\n\\fi\n", "<title>A ⟨B 2⟩</title>", true},
   {"limbo macro expanded", "\\def\\TP{Турбо Паскаль}\n\\M1. Для \\TP\\ 7.\n\\fi\n", "Для Турбо Паскаль 7.", true},
   {"limbo set-up not shown", "\\font\\ninerm=cmr9 \\hsize=5in\n\\M1. x\n\\fi\n", "<main>\n<section class=\"module\" id=\"m1\">", true},
+  {"limbo set-up of registers and codes not shown",
+   "\\pageno=\\contentspagenumber \\advance\\pageno by 1\n\\catcode`E=13 \\let E=\\relax\n\\let\\x=\\relax\n"
+   "\\mathchardef\\vb=\"026A\n\\M1. x\n\\fi\n", "<main>\n<section class=\"module\" id=\"m1\">", true},
+  {"a conditional in a limbo definition", "\\def\\today{\\ifcase\\month\\or Jan\\or Feb\\fi}\n\\def\\title{T}\n\\M1. \\today x\n\\fi\n",
+   "<title>T</title>", true},
+  {"a macro using a conditional leaves the module going on", "\\def\\today{\\ifcase\\month\\or Jan\\fi}\n\\M1. a \\today b\n\\fi\n",
+   "<p><a href=\"#m1\"><span class=\"num\">1.</span></a> a b</p>", true},
+  {"title page of the limbo",
+   "\\def\\topofcontents{\\null\\vfill\\centerline{\\titlefont Программа}\n  \\vskip 15pt\\centerline{(Версия 2)}\\vfill}\n"
+   "\\N1. Введение. x\n\\fi\n",
+   "</header>\n<section class=\"titlepage\">\n<span class=\"center\"><span>Программа</span></span> <span class=\"center\">(Версия 2)</span>"
+   "\n</section>\n<nav id=\"contents\"", true},
+  {"module-start macro redefined with part numbers: the heading",
+   "\\def\\N#1. \\[#2]#3.{\\MN#1.\\vfill\\def\\rhead{ЧАСТЬ #2:\\uppercase{#3}}}\n\\N3. \\[3] Ввод. Текст\n\\fi\n",
+   R"D(<h2 class="title"><a href="#m3"><span class="num">3.</span></a> 3. Ввод</h2>
+<p>Текст</p>)D", true},
+  {"module-start macro redefined with part numbers: the contents",
+   "\\def\\N#1. \\[#2]#3.{\\MN#1.}\n\\N3. \\[3] Ввод. Текст\n\\fi\n",
+   R"D(<li><a href="#m3"><span class="num">3</span> 3. Ввод</a></li>)D", true},
+  {"a title the redefined macro does not match is read as written",
+   "\\def\\N#1. \\[#2]#3.{\\MN#1.}\n\\N4.  Конец. Текст\n\\fi\n",
+   R"D(<span class="num">4.</span></a> Конец</h2>)D", true},
   {"macro with a parameter", "\\def\\two#1{x#1y}\n\\M1. \\two{ab} \\two c\n\\fi\n", "xaby xcy", true},
   {"limbo text shown", "\\input rqevmac\n\\centerline{Заголовок}\nВступление.\n\n\\M1. x\n\\fi\n",
    "<main>\n<section class=\"limbo\">\n<p><span class=\"center\">Заголовок</span> Вступление.</p>\n</section>", true},
