@@ -564,10 +564,6 @@ constexpr Rule kMacroRules[] = {
 };
 // clang-format on
 
-}  // namespace
-
-namespace {
-
 // The first 32 positions of the text font (the rest is ASCII): capital
 // Greek, ligatures, dotless letters, accents, foreign letters.
 constexpr std::string_view kTextFont[32] = {
@@ -635,17 +631,16 @@ std::string_view font_character(int family, int position) {
 
 Vocabulary::Vocabulary() {
   // The first row of a name that applies is its meaning.
-  for (const Rule& r : kRules) {
-    Meaning& m = meanings_[r.name];
-    if (r.where != Where::pascal && !m.text) m.text = &r;
-    if (r.where != Where::text && !m.pascal) m.pascal = &r;
-  }
-  for (const Rule& r : kPlainRules) {
-    Meaning& m = meanings_[r.name];
-    if (!m.text && !m.pascal) m.plain = true;
-    if (r.where != Where::pascal && !m.text) m.text = &r;
-    if (r.where != Where::text && !m.pascal) m.pascal = &r;
-  }
+  auto add = [&](const auto& rules, bool plain) {
+    for (const Rule& r : rules) {
+      Meaning& m = meanings_[r.name];
+      if (!m.text && !m.pascal) m.plain = plain;
+      if (r.where != Where::pascal && !m.text) m.text = &r;
+      if (r.where != Where::text && !m.pascal) m.pascal = &r;
+    }
+  };
+  add(kRules, false);
+  add(kPlainRules, true);
   for (const Rule& r : kMacroRules) meanings_[r.name].in_macro = &r;
   for (const auto& [name, meaning] : meanings_)
     if (name.size() == 1 && static_cast<unsigned char>(name[0]) < 0x80) symbols_[static_cast<unsigned char>(name[0])] = meaning;
