@@ -189,9 +189,9 @@ bool is_math_tag(std::string_view html, size_t at) {
 
 // A piece of text as an <mtext>; its blanks at either end kept (a token
 // element would drop them).
-void text_piece(std::string& out, std::string_view text) {
+void text_piece(std::string& out, std::string_view text, std::string_view mtext) {
   if (text.empty()) return;
-  out += "<mtext>";
+  out += mtext;
   if (text.front() == ' ') {
     out += "\u00A0";
     text.remove_prefix(1);
@@ -205,7 +205,7 @@ void text_piece(std::string& out, std::string_view text) {
 
 }  // namespace
 
-void text_with_formulas(std::string& out, std::string_view html) {
+void text_with_formulas(std::string& out, std::string_view html, std::string_view mtext) {
   size_t depth = 0, piece = 0, i = 0;
   while ((i = html.find('<', i)) != std::string_view::npos) {
     const size_t gt = html.find('>', i);
@@ -218,7 +218,7 @@ void text_with_formulas(std::string& out, std::string_view html) {
         if (nested > 0) ++end;
       }
       if (end == std::string_view::npos) break;  // no end: the rest is text
-      text_piece(out, html.substr(piece, i - piece));
+      text_piece(out, html.substr(piece, i - piece), mtext);
       out += "<mrow>";
       out += html.substr(gt + 1, end - gt - 1);
       out += "</mrow>";
@@ -232,7 +232,7 @@ void text_with_formulas(std::string& out, std::string_view html) {
     }
     i = gt + 1;
   }
-  text_piece(out, html.substr(piece));
+  text_piece(out, html.substr(piece), mtext);
 }
 
 // "$" has been read: Pascal or math up to the next "$", a formula: MathML.
@@ -245,6 +245,7 @@ void Renderer::math(std::string& out, const Context& ctx) {
   if (display) in_.skip();
   Context inner = ctx;
   inner.pascal = inner.math = inner.formula = true;
+  inner.string = false;
   ++inner.depth;
   out += display ? "<math display=\"block\">" : "<math>";
   after_operand_ = false;

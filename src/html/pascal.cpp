@@ -47,6 +47,24 @@ void Renderer::literal_argument(std::string& out) {
   }
 }
 
+// The argument of "\.", typewriter text: typeset as text is, but that a
+// control sequence of one character other than a letter stands for the
+// character ("\\", "\{", "\ "); one character without braces ("\.a").
+void Renderer::string_argument(std::string& out, const Context& ctx) {
+  Context inner = text_context(ctx);
+  inner.string = true;
+  const Token& t = in_.peek();
+  if (t.kind == TokenKind::begin_group) {
+    in_.skip();
+    group(out, inner);
+  } else if (t.kind == TokenKind::run) {
+    append_escaped(out, first_character());
+  } else if (inner.depth < kMaxDepth) {
+    ++inner.depth;
+    item(out, inner);
+  }
+}
+
 // A name: "{name}" or a single letter.
 void Renderer::name_argument(std::string& out, std::string_view open, std::string_view close,
                              const Context& ctx) {
@@ -204,12 +222,24 @@ bool Renderer::pascal_command(std::string& out, const Token& t, const Rule& rule
       }
       break;
     }
-    case string:
+    case string: {
+      std::string text;
+      string_argument(text, ctx);
+      if (ctx.formula) {
+        text_with_formulas(out, text, "<mtext class=\"str\">");
+      } else {
+        out += "<code class=\"str\">";
+        out += text;
+        out += "</code>";
+      }
+      after_operand_ = true;
+      break;
+    }
     case verbatim: {
       const std::string_view element = ctx.formula ? "mtext" : "code";
       out += '<';
       out += element;
-      out += rule.action == string ? " class=\"str\">" : " class=\"verb\">";
+      out += " class=\"verb\">";
       literal_argument(out);
       out += "</";
       out += element;

@@ -106,7 +106,9 @@ bool Renderer::item(std::string& out, const Context& ctx) {
       math(out, ctx);
       break;
     case TokenKind::control:
-      if (const Rule* rule = tok.rule(ctx.pascal)) {
+      if (ctx.string && tok.text.size() == 1 && !((tok.text[0] | 0x20) >= 'a' && (tok.text[0] | 0x20) <= 'z')) {
+        append_escaped(out, tok.text);  // "\{" in typewriter text
+      } else if (const Rule* rule = tok.rule(ctx.pascal)) {
         control(out, tok, *rule, ctx);
       } else if (is_conditional_name(tok.text)) {
         skip_conditional();

@@ -30,6 +30,7 @@ struct Context {
   bool formula = false; // inside a <math> element: MathML only, html in <mtext>
   int depth = 0;        // nesting of groups and sub-texts
   int tables = 0;       // nesting of alignments (each cell holds the rest of its row)
+  bool string = false;  // typewriter text: "\{" is "{", no ligatures
 };
 
 // The closing tags of the font switches still open at one level, closed
@@ -216,6 +217,7 @@ class Renderer {
   void math(std::string& out, const Context& ctx);
   void argument(std::string& out, const Context& ctx);
   void literal_argument(std::string& out);
+  void string_argument(std::string& out, const Context& ctx);
   void skip_argument();
   std::string_view first_character();
   void name_argument(std::string& out, std::string_view open, std::string_view close, const Context& ctx);

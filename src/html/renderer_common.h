@@ -56,7 +56,7 @@ inline bool all_digits(std::string_view s) {
 // (a <math> not inside another element) a part of the formula around, in
 // an <mrow> (a formula in an <mtext> would be set apart on a line of its
 // own).
-void text_with_formulas(std::string& out, std::string_view html);
+void text_with_formulas(std::string& out, std::string_view html, std::string_view mtext = "<mtext>");
 
 // What a definition, an argument read as written, or an alignment never
 // reaches past: the end, a paragraph, the frame of the document.

@@ -112,6 +112,10 @@ void Renderer::run(std::string& out, std::string_view text, const Context& ctx) 
 }
 
 void Renderer::character(std::string& out, char c, const Context& ctx) {
+  if (ctx.string) {  // typewriter text: every character as it is
+    append_escaped(out, std::string_view(&c, 1));
+    return;
+  }
   if (!ctx.pascal) {
     // prose: the ligatures of dashes and quotes
     auto next_is = [&](char d) {
@@ -222,6 +226,11 @@ bool Renderer::text_command(std::string& out, const Token&, const Rule& rule, co
       }
       break;
     }
+    case at_sign:
+      if (in_.peek().is_char('!')) in_.skip();
+      font_glyph(out, rule.html, ctx);
+      after_operand_ = true;
+      break;
     case number: {
       const int n = read_number();
       if (n < 0) {  // "\number\count": a register, whose value is the print's

@@ -141,6 +141,8 @@ constexpr Rule kRules[] = {
   {"moveright",  ANY,    quantity,       ""},
   {"*",          ANY,    changed_mark,   ""},
   {"ET",         ANY,    symbol,         " и "},
+  {"AT",         ANY,    at_sign,        "@"},
+  {"SP",         ANY,    symbol,         "\u2423"},
   {"ETs",        ANY,    symbol,         " и "},
   // ---- prose: fonts, spaces, breaks
   {"it",         ANY,    font,           "i"},

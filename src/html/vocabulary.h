@@ -44,6 +44,7 @@ enum class Action : uint8_t {
   ignore_spaces,     // \ignorespaces
   // text
   symbol,            // the html as it is; in a formula an ordinary symbol
+  at_sign,           // \AT!: the html, the "!" after the name read with it
   space,             // a space of the html's width (in a formula an <mspace>)
   font,              // a font switch: the html is the element
   accent,            // the html is a combining mark put after the next letter
@@ -81,7 +82,8 @@ enum class Action : uint8_t {
   // Pascal
   identifier,        // \\{name}, \|x
   reserved,          // \&{name}
-  string,            // \.{text}
+  string,            // \.{text}: typewriter text, typeset; a control sequence
+                     // of one character but a letter stands for the character
   verbatim,          // \={text}
   comment,           // \C{text}
   module_name,       // \X n:name\X
