@@ -4,6 +4,7 @@
 // is the renderer's.
 #include "html/page.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "html/footnotes.h"
@@ -426,6 +427,12 @@ void PageBuilder::index() {
     if (a == Action::index_end) return;  // the module names follow
     in_.skip();
     if (a != Action::entry) continue;  // anything between entries is dropped
+    // the sort key given apart ("\9{key}{shown}") says where the entry stands
+    std::string sort_key;
+    if (in_.peek().is_control("9")) {
+      in_.skip();
+      renderer_.item(sort_key, ctx);
+    }
     std::string key;
     for (;;) {
       const Token& n = in_.peek();
@@ -433,8 +440,12 @@ void PageBuilder::index() {
       if (!renderer_.item(key, ctx)) break;
     }
     closers.close(key);
-    const std::string letter = heading_letter(key);
-    if (letter != last_letter_) {  // the entries of a new letter begin
+    // the entries of a new letter begin; an entry under no letter (a
+    // sub-entry, a symbol) after the first letter stays in its group, and
+    // a letter met before never begins another
+    const std::string letter = heading_letter(sort_key.empty() ? key : sort_key);
+    const bool known = std::find(index_letters_.begin(), index_letters_.end(), letter) != index_letters_.end();
+    if (letter != last_letter_ && !known && (letter != "#" || index_letters_.empty())) {
       last_letter_ = letter;
       index_letters_.push_back(letter);
       index_ += "</ul>\n<h3 class=\"letter\" id=\"ix" + std::to_string(index_letters_.size()) + "\">";

@@ -309,6 +309,10 @@ const Case kCases[] = {
   {"index letters and their bar",
    "\\M1. x\n\\fi\n\\inx\n\\:\\\\{буква}, 1.\n\\:\\\\{вода}, 1.\n\\:\\\\{alpha}, 1.\n\\fin\n\\con\n",
    "<nav class=\"letters\"><a href=\"#ix1\">Б</a><a href=\"#ix2\">В</a><a href=\"#ix3\">A</a></nav>", true},
+  {"index groups by sort key; symbols, sub-entries and letters met before open no group",
+   "\\M1. x\n\\fi\n\\inx\n\\:\\9{ключ}{показ}, 1.\n\\:\\9{кот}{\\quad под}, 1.\n\\:\\\\{лес}, 1.\n"
+   "\\:\\.{(}, 1.\n\\:\\\\{луг}, 1.\n\\:\\\\{кит}, 1.\n\\fin\n\\con\n",
+   "<nav class=\"letters\"><a href=\"#ix1\">К</a><a href=\"#ix2\">Л</a></nav>", true},
   {"index letter heading", "\\M1. x\n\\fi\n\\inx\n\\:\\\\{буква}, 1.\n\\:\\\\{вода}, 1.\n\\fin\n\\con\n",
    "</ul>\n<h3 class=\"letter\" id=\"ix2\">В</h3>\n<ul>\n<li><span class=\"key\"><i class=\"id\">вода</i></span>", true},
   {"index link in the header", "\\M1. x\n\\fi\n\\inx\n\\fin\n\\con\n", R"D(<a href="#index">Указатель</a>)D", true},
