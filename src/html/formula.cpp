@@ -28,7 +28,7 @@ std::string_view space_width(std::string_view html) {
 
 // "^" or "_" has been read: its operand is a group, a control sequence
 // with its arguments, or one character.
-void Renderer::script(std::string& out, char c, const Context& ctx) {
+void Renderer::script(std::string& out, char c, const Context& ctx, std::string_view given) {
   if (!ctx.formula) {
     out += c == '^' ? "<sup>" : "<sub>";
     if (in_.peek().kind == TokenKind::run) {
@@ -66,7 +66,11 @@ void Renderer::script(std::string& out, char c, const Context& ctx) {
   // the operands: this script, and the other one right after it
   std::string scripts[2];  // [0] below, [1] above
   const bool above = c == '^';
-  formula_operand(scripts[above], ctx);
+  if (given.empty()) {
+    formula_operand(scripts[above], ctx);
+  } else {
+    scripts[above] = given;
+  }
   const Token& next = in_.peek();
   if (next.is_char(above ? '_' : '^')) {
     in_.skip();
@@ -328,7 +332,19 @@ void Renderer::formula_character(std::string& out, char c, const Context& ctx) {
       math_token(out, "mo", std::string_view(&c, 1), " separator=\"true\" lspace=\"0\" rspace=\"0.1667em\"");
       after_operand_ = false;
       return;
-    case '\'': math_token(out, "mo", "\u2032", " lspace=\"0\" rspace=\"0\""); return;
+    case '\'': {
+      // primes are a superscript, one symbol for all of them: a subscript
+      // after them belongs to the same base ("Z'_1")
+      static constexpr std::string_view kPrimes[] = {"\u2032", "\u2033", "\u2034", "\u2057"};
+      size_t primes = 1;
+      Token t = in_.next_raw();
+      for (; t.is_char('\'') && primes < std::size(kPrimes); t = in_.next_raw()) ++primes;
+      in_.unread_raw(t);
+      std::string sup;
+      math_token(sup, "mo", kPrimes[primes - 1], " lspace=\"0\" rspace=\"0\"");
+      script(out, '^', ctx, sup);
+      return;
+    }
     case '(':
     case '[':
       math_token(out, "mo", std::string_view(&c, 1), kNaturalFence);

@@ -163,6 +163,7 @@ class PageBuilder {
   void limbo();
   bool redefined_head(const Token& name, ModuleHead& head, std::string& title);
   void module(const Token& name, bool starred);
+  void note_unknown_again(std::string_view html, int module);
   void module_parts(std::string& out, Paragraph& p, bool limbo = false);
   void code_part(std::string& out);
   void footnote(std::string& out, bool uses, std::string_view element);
@@ -231,6 +232,19 @@ bool PageBuilder::redefined_head(const Token& name, ModuleHead& head, std::strin
   return true;
 }
 
+// The control sequences the html shows as unknown, counted once more (the
+// html shows again).
+void PageBuilder::note_unknown_again(std::string_view html, int module) {
+  static constexpr std::string_view kOpen = "<span class=\"cs\">\\";
+  for (size_t at = html.find(kOpen); at != std::string_view::npos; at = html.find(kOpen, at)) {
+    at += kOpen.size();
+    const size_t end = html.find("</span>", at);
+    if (end == std::string_view::npos) break;
+    std::string name = strip_tags(html.substr(at, end - at));
+    report_.unknown.note(name, module);
+  }
+}
+
 void PageBuilder::module(const Token& name, bool starred) {
   ModuleHead h;
   std::string title;
@@ -259,6 +273,7 @@ void PageBuilder::module(const Token& name, bool starred) {
     if (!redefined) title = read_module_title(in_, renderer_, p.closers());
     out += "<h2 class=\"title\">" + head + " " + title + "</h2>\n";
     append_contents_item(outline_.contents, h, title);
+    note_unknown_again(title, number);  // shown twice, counted twice
   } else {
     p.open(head + " ");
   }

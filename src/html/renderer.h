@@ -231,7 +231,8 @@ class Renderer {
   void halign(std::string& out, const Context& ctx);
   std::vector<std::vector<std::vector<Token>>> array_rows();
   void math_array(std::string& out, std::string_view layout, const Context& ctx);
-  void script(std::string& out, char c, const Context& ctx);
+  // given: the operand, made already (primes)
+  void script(std::string& out, char c, const Context& ctx, std::string_view given = {});
   void case_change(std::string& out, bool upper, const Context& ctx);
   // MathML pieces of a formula.
   void formula_character(std::string& out, char c, const Context& ctx);

@@ -24,7 +24,7 @@ header.top h1 { margin: 0 0 .4rem; font-size: 1.7rem; line-height: 1.25; }
 header.top nav a { margin-right: 1.2em; font-size: .95rem; white-space: nowrap; }
 h2 { font-size: 1.3rem; line-height: 1.3; margin: 2.2rem 0 .6rem; }
 nav.contents ol { list-style: none; padding: 0; margin: 0; columns: 2 16rem; }
-nav.contents li { margin: .15rem 0; break-inside: avoid; }
+nav.contents li { margin: .15rem 0; break-inside: avoid; padding-left: 2.2em; text-indent: -2.2em; }
 .num { font-weight: bold; color: var(--ink); }
 nav.contents .num { display: inline-block; min-width: 2.2em; }
 section.module { margin: 0 0 1.2rem; padding-top: .4rem; border-top: 1px solid var(--rule); }

@@ -274,6 +274,18 @@ TEST(Report, UnknownControlSequencesCountedWithTheirModules) {
   EXPECT_EQ(entries[1].modules, (std::vector<int>{1}));
 }
 
+TEST(Report, UnknownControlSequencesCountedAsOftenAsShown) {
+  // a heading shows in the contents too; typewriter text shows its commands
+  html::PageReport report;
+  html::render_page("\\N1.  A \\baz\\ title. \\.{\\qux}\n\\fi\n", {}, &report);
+  const auto entries = report.unknown.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "baz");
+  EXPECT_EQ(entries[0].count, 2u);
+  EXPECT_EQ(entries[1].name, "qux");
+  EXPECT_EQ(entries[1].count, 1u);
+}
+
 TEST(Report, DocumentWithoutModules) {
   for (const char* doc : {"", "\\input rqevmac\n", "\\input rqevmac\n\\inx\n\\fin\n\\con\n"}) {
     html::PageReport report;
