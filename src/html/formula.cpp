@@ -263,7 +263,8 @@ void Renderer::math(std::string& out, const Context& ctx) {
   const Level* saved_breakable = breakable_;
   std::vector<size_t> saved_breaks = std::move(breaks_);
   breaks_.clear();
-  breakable_ = display ? nullptr : &level;
+  // a formula in the text of a formula is a part of that one: it breaks as that one does
+  breakable_ = display || ctx.in_formula ? nullptr : &level;
   while (item(out, inner)) {
   }
   if (in_.peek().kind == TokenKind::math_shift) {

@@ -31,6 +31,7 @@ struct Context {
   int depth = 0;        // nesting of groups and sub-texts
   int tables = 0;       // nesting of alignments (each cell holds the rest of its row)
   bool string = false;  // typewriter text: "\{" is "{", no ligatures
+  bool in_formula = false;  // text in a formula, or a formula in that
 };
 
 // The closing tags of the font switches still open at one level, closed
@@ -250,6 +251,7 @@ class Renderer {
   // The context of text that a command holds: prose, even in a formula.
   static Context text_context(const Context& ctx) {
     Context inner = ctx;
+    inner.in_formula = inner.in_formula || inner.formula;
     inner.pascal = inner.math = inner.formula = false;
     return inner;
   }

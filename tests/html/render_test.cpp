@@ -201,8 +201,8 @@ const Case kCases[] = {
   {"relation at the start", R"D($\ge0$)D", "<math><mo lspace=\"0\" rspace=\"0.2778em\">≥</mo><mn>0</mn></math>"},
   {"root", R"D($\sqrt{2}$)D", "<msqrt><mrow><mn>2</mn></mrow></msqrt>"},
   {"primes are one superscript, with the subscript after them", R"D($Z'_1+Z''$)D",
-   "<msubsup><mrow><mi>Z</mi></mrow><mn>1</mn>" ORD("′") "</msubsup>" BIN("+") "<msup><mrow><mi>Z</mi></mrow>" ORD("″") "</msup>"},
-  {"long arrow", R"D($x\longleftarrow y$)D", "<mi>x</mi>" REL("⟵") "<mi>y</mi>"},
+   "<msubsup><mrow><mi>Z</mi></mrow><mn>1</mn>" ORD("′") "</msubsup>" BIN("+") BREAK "<msup><mrow><mi>Z</mi></mrow>" ORD("″") "</msup>"},
+  {"long arrow", R"D($x\longleftarrow y$)D", "<mi>x</mi>" REL("⟵") BREAK "<mi>y</mi>"},
   {"binomial", R"D(${n\choose k}$)D",
    "<math><mrow><mrow>" FENCE("(") "<mfrac linethickness=\"0\"><mrow><mi>n</mi></mrow><mrow><mi>k</mi></mrow></mfrac>" FENCE(")")
    "</mrow></mrow></math>"},
