@@ -33,6 +33,8 @@ void Renderer::render_tokens(std::string& out, std::vector<Token> tokens, const 
 // boxes that may stand inside a paragraph.  The preamble's "#" in each
 // column is where a cell's text goes; "\hfil" before it centres or sets
 // the column right.  "\noalign{...}" between rows is a row of its own.
+// The "\tabskip" in force at a column's "&" (or at the "\cr") is the space
+// after that column.
 void Renderer::halign(std::string& out, const Context& ctx) {
   skip_size();
   if (in_.peek().kind != TokenKind::begin_group) return;
@@ -40,20 +42,32 @@ void Renderer::halign(std::string& out, const Context& ctx) {
   struct Column {
     std::vector<Token> before, after;
     std::string_view align;
+    std::string skip;  // the space after the column, a CSS length (none: empty)
   };
   std::vector<Column> columns(1);
   // the preamble, as written
   bool after = false;
+  std::string tabskip;
   for (int depth = 0;;) {
     Token t = in_.next_raw();
     if (ends_definition(t)) {
       in_.unread_raw(t);
       return;
     }
-    if (t.kind == TokenKind::control && (t.text == "cr" || t.text == "crcr") && depth == 0) break;
+    if (t.kind == TokenKind::control && (t.text == "cr" || t.text == "crcr") && depth == 0) {
+      columns.back().skip = tabskip;
+      break;
+    }
     if (t.kind == TokenKind::begin_group) ++depth;
     if (t.kind == TokenKind::end_group && --depth < 0) return;
+    if (t.is_control("tabskip") && depth == 0) {
+      tabskip = peek_length(true);
+      if (tabskip.starts_with('-')) tabskip.clear();  // columns never overlap
+      skip_value(true);
+      continue;
+    }
     if (t.is_char('&') && depth == 0) {
+      columns.back().skip = tabskip;
       columns.emplace_back();
       after = false;
       continue;
@@ -139,7 +153,9 @@ void Renderer::halign(std::string& out, const Context& ctx) {
       cell.insert(cell.end(), c.after.begin(), c.after.end());
       out += "<span class=\"td";
       out += c.align;
-      out += "\">";
+      out += '"';
+      if (!c.skip.empty()) out += " style=\"padding-right:" + c.skip + '"';
+      out += '>';
       render_tokens(out, std::move(cell), inner);
       out += "</span>";
       ++column;

@@ -227,6 +227,7 @@ class Renderer {
   void unknown(std::string& out, std::string_view name, const Context& ctx);
   void skip_raw_argument();
   void skip_value(bool assignment);
+  std::string peek_length(bool assignment);
   void skip_size();
   int read_number();
   void halign(std::string& out, const Context& ctx);

@@ -202,6 +202,12 @@ void Renderer::case_change(std::string& out, bool upper, const Context& ctx) {
 bool Renderer::text_command(std::string& out, const Token&, const Rule& rule, const Context& ctx) {
   using enum Action;
   switch (rule.action) {
+    case glue: {
+      const std::string width = peek_length(false);
+      skip_value(false);
+      if (!width.empty() && !ctx.formula) out += "<span style=\"margin-left:" + width + "\"></span>";
+      break;
+    }
     case center:
       open_text(out, ctx);
       out += "<span class=\"center\">";

@@ -41,6 +41,7 @@ enum class Action : uint8_t {
   math_char_def,     // \mathchardef\vb="026A: the name stands for the symbol
                      // at that position of its font
   conditional,       // \ifcase...\fi: dropped with its branches (set-up)
+  glue,              // \hskip-1em: a space of that width in text (none in a formula)
   ignore_spaces,     // \ignorespaces
   // text
   symbol,            // the html as it is; in a formula an ordinary symbol

@@ -126,7 +126,7 @@ const Case kCases[] = {
   {"logo of the typesetting language", R"D(\PaV)D", R"D(<span class="logo">P<span class="lower">a</span>V</span>)D"},
   {"a command of the plain format defined anew", R"D(\def\PaV{ПаВ}\PaV\ и \def\phantom#1{[#1]}\phantom{x})D", "ПаВ и [x]"},
   {"logo from font switches and kerns", R"D(\def\AM{{\sc A\kern-.1em\lower.5ex\hbox{M}S}}\AM)D",
-   R"D(<span class="sc">AMS</span>)D"},
+   R"D(<span class="sc">A<span style="margin-left:-0.1em"></span>MS</span>)D"},
   {"lowercase", R"D(\lowercase{ПРО AB})D", "ПРО ab"},
   // ---- the plain format
   {"italic correction, fills, glue that shows nothing", R"D({\it a\/} b\vfilneg\hrulefill c\dotfill)D",
@@ -143,7 +143,12 @@ const Case kCases[] = {
   {"character by its octal code", R"D(\char'173 x)D", "{x"},
   {"character by its decimal and hexadecimal code", R"D(\char65\char"42)D", "AB"},
   {"macro for one character", R"D(\def\pct{\char'45}5\pct)D", "5%"},
-  {"spacing commands dropped", R"D(a\hskip 3pt plus 1pt b\kern-.1667em c\penalty50 d)D", "abcd"},
+  // glue and kerns of a plain amount give their width (a point is a tenth
+  // of an em), stretch nothing; a penalty gives nothing
+  {"horizontal glue gives its width", R"D(a\hskip 3pt plus 1pt b\kern-.1667em c\penalty50 d\hskip 0pt plus 1fil e)D",
+   R"D(a<span style="margin-left:0.3em"></span>b<span style="margin-left:-0.1667em"></span>cde)D"},
+  {"glue of a register or in a formula gives nothing", R"D(a\kern\parindent b $x\kern1em y$)D",
+   "ab <math><mi>x</mi><mi>y</mi></math>"},
   {"parameters set and dropped", R"D(\emergencystretch=40pt \tolerance=10000 \parindent=1.5em Текст)D",
    "</a> Текст</p>"},
   {"box with a width", R"D(\hbox to 2in{X}\vbox{Y})D", "XY"},
@@ -156,6 +161,13 @@ const Case kCases[] = {
   {"alignment in a display", R"D(до $$\vbox{\halign{#\hfil&\hfil#\cr a&1\cr bb&22\cr}}$$ после)D",
    R"D(до <math display="block"><mtext><span class="table"><span class="tr"><span class="td">a</span><span class="td r">1</span></span>)D"
    R"D(<span class="tr"><span class="td">bb</span><span class="td r">22</span></span></span></mtext></math> после)D"},
+  // columns touch; the tabskip in force at a column's end spaces it from
+  // the next; a negative glue in a cell moves its text back
+  {"alignment columns as wide as their contents and tabskip",
+   R"D(\halign{#&\tt#\tabskip=1em&#\cr x&.int&a\cr\hskip-1em y&.r&b\cr})D",
+   R"D(<span class="table"><span class="tr"><span class="td">x</span><span class="td" style="padding-right:1em"><code>.int</code></span>)D"
+   R"D(<span class="td" style="padding-right:1em">a</span></span><span class="tr"><span class="td"><span style="margin-left:-1em"></span>y</span>)D"
+   R"D(<span class="td" style="padding-right:1em"><code>.r</code></span><span class="td" style="padding-right:1em">b</span></span></span>)D"},
   {"alignment row outside the columns", R"D(\halign{\hfil#\hfil\cr\noalign{между}x\cr})D",
    R"D(<span class="table"><span class="tr"><span class="td">между</span></span><span class="tr"><span class="td c">x</span></span></span>)D"},
   // ---- math
