@@ -4,7 +4,8 @@
 // with a status of 0 to 3, under the sanitizers, in bounded time and memory:
 // hostile macro recursion, exponential expansion and deep module nesting
 // included.  A case that begins with "@@O\n" asks for the program in code
-// page 866 and keeps underscores and Russian names.
+// page 866 and keeps underscores and Russian names; one that begins with
+// "@@P\n" (after it, if both) makes a pool program of any source.
 //
 // The files of a run are written in a folder of the process's own in
 // /dev/shm (memory, where there is one), named by absolute paths, so that
@@ -114,9 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EXPANSION_LIMITS.max_depth = 100;
   const char* bytes = reinterpret_cast<const char*>(data);
   cli::CommandLine line;
-  if (size >= 4 && std::memcmp(bytes, "@@O\n", 4) == 0) {
-    line.program_encoding = encoding::Encoding::cp866;
-    line.keep_underscores = line.keep_cyrillic = true;
+  for (;;) {
+    if (size >= 4 && std::memcmp(bytes, "@@O\n", 4) == 0) {
+      line.program_encoding = encoding::Encoding::cp866;
+      line.keep_underscores = line.keep_cyrillic = true;
+    } else if (size >= 4 && std::memcmp(bytes, "@@P\n", 4) == 0) {
+      line.pool = cli::CommandLine::Pool::always;
+    } else {
+      break;
+    }
     bytes += 4;
     size -= 4;
   }
