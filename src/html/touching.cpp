@@ -70,8 +70,8 @@ size_t formula_end(const std::string& s, size_t at) {
 }  // namespace
 
 void keep_touching_text(std::string& html, size_t from) {
-  std::string out;
-  size_t copied = from;  // html before this is in out (once out is used)
+  std::string out;       // html from `from` on, as it becomes (once there is a change)
+  size_t copied = from;  // html before this is in out
   for (size_t at = html.find("<math", from); at != std::string::npos; at = html.find("<math", at)) {
     const size_t first_end = formula_end(html, at);
     if (first_end == std::string::npos) break;
@@ -92,7 +92,6 @@ void keep_touching_text(std::string& html, size_t from) {
     const size_t after = text_after(html, end);
     at = end;
     if (before == std::string::npos && after == std::string::npos) continue;
-    if (out.empty()) out.assign(html, 0, from);
     const auto keep = [&](size_t a, size_t b) {
       out += kSpanOpen;
       out.append(html, a, b - a);
@@ -116,9 +115,10 @@ void keep_touching_text(std::string& html, size_t from) {
     }
     copied = after != std::string::npos ? after : end;
   }
-  if (out.empty()) return;
+  if (copied == from) return;
   out.append(html, copied, std::string::npos);
-  html = std::move(out);
+  html.resize(from);
+  html += out;
 }
 
 }  // namespace html
