@@ -129,6 +129,17 @@ int at(std::string name) {
   return loaded ? 0 : kNoFile;
 }
 
+// The options of rivizi-pas and the names, apart.
+void split_names(const std::vector<std::string>& arguments, std::vector<std::string>& flags,
+                 std::vector<std::string>& names) {
+  bool ended = false;
+  for (const std::string& a : arguments) {
+    if (!ended && a == "--") ended = true;
+    else if (!ended && a.size() > 1 && a[0] == '-') flags.push_back(a);
+    else names.push_back(a);
+  }
+}
+
 std::string this_program() {
 #ifdef _WIN32
   return platform::program_folder() + "\\rivizi-pas.exe";
@@ -141,12 +152,7 @@ std::string this_program() {
 // of rivizi-pas, then compiled.
 int fpc(const std::string& options, const std::vector<std::string>& rest) {
   std::vector<std::string> flags, names;
-  bool ended = false;
-  for (const std::string& a : rest) {
-    if (!ended && a == "--") ended = true;
-    else if (!ended && a.size() > 1 && a[0] == '-') flags.push_back(a);
-    else names.push_back(a);
-  }
+  split_names(rest, flags, names);
   if (names.empty() || names.size() > 2) return usage("Для --fpc нужны исходный текст и, быть может, файл изменений");
   const std::string change = names.size() == 2 ? names[1] : "nul";
   const bool no_change = change.size() == 3 && (change[0] | 32) == 'n' && (change[1] | 32) == 'u' &&
@@ -224,8 +230,12 @@ int run_tool_command(int argc, char** argv) {
   } else if (command == "--fpc") {
     status = fpc(value, rest);
   } else {
-    if (rest.size() != 4) status = usage("Для --back нужны исходный текст, файл изменений, программа и новый файл изменений");
-    else status = back(rest[0], rest[1], rest[2], rest[3], this_program());
+    std::vector<std::string> flags, names;
+    split_names(rest, flags, names);
+    if (names.size() != 4)
+      status = usage("Для --back нужны исходный текст, файл изменений, программа и новый файл изменений");
+    else
+      status = back(flags, names[0], names[1], names[2], names[3], this_program());
   }
   CONSOLE_FLUSH();
   return status;

@@ -1,0 +1,200 @@
+// The way back: an edited program carried into the source as a change
+// file.  One source with a change file; a table of edits of the program it
+// gives, each with the exact change file --back must write (worked out by
+// hand from the source below) and, where everything is carried back, the
+// round trip: the source with the new change file gives the edited
+// program again, byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+const std::string kPas = "LC_ALL=C.UTF-8 '" RIVIZI_PAS_BINARY "'";
+
+// Lines 1-18.  Module 1 holds the macros and the program, modules 2 and 3
+// the two parts of <Count>; twice is used in two program lines.
+const char* const kSource =
+    "@ @d twice(#) == (#)*2\n"
+    "@d макс = 10\n"
+    "@p\n"
+    "program p;\n"
+    "var x, y, счёт: integer;\n"
+    "begin\n"
+    "  x := макс;\n"
+    "  @<Count@>;\n"
+    "  y := twice(x);\n"
+    "  x := x - y;\n"
+    "  writeln(x, y)\n"
+    "end.\n"
+    "@ @<Count@>=\n"
+    "счёт := 1;\n"
+    "x := x + 1\n"
+    "@ @<Count@>=\n"
+    "y := twice(2);\n"
+    "y := y + 1\n";
+
+const char* const kGroup = "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n";
+
+// The program they give, line by line (line 1 names the files).
+const char* const kProgram[] = {
+    "{ Написано rivizi-pas из prog.qev и prog.chg }",
+    "{ Имена латиницей:",
+    "  счёт = schet }",
+    "{ 1 }",
+    "program p;",
+    "var x, y, schet: integer;",
+    "begin",
+    "  x := 10;",
+    "  { 2: Count }",
+    "  schet := 1;",
+    "  x := x + 1",
+    "  { 3: Count }",
+    "  y := (2)*2;",
+    "  y := y + 1;",
+    "  y := (x)*2;",
+    "  x := x - y;",
+    "  writeln(x, y, schet)",
+    "end.",
+};
+
+struct Edit {
+  int line;          // of the program, from 1
+  int remove;        // lines taken away there
+  std::vector<std::string> insert;  // lines put there
+};
+
+struct Case {
+  const char* name;
+  std::vector<Edit> edits;  // from the last line up
+  const char* change;       // the new change file
+  int status;
+  const char* messages;     // what --back says
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"changed_line_in_a_module", {{11, 1, {"  x := x + 3"}}},
+       "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n@x\nx := x + 1\n@y\nx := x + 3\n@z\n", 0, ""},
+      {"new_line", {{11, 0, {"  x := 0;"}}},
+       "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n@x\nсчёт := 1;\n@y\nсчёт := 1;\nx := 0;\n@z\n", 0, ""},
+      {"deleted_line", {{11, 1, {}}},
+       "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n@x\nx := x + 1\n@y\n@z\n", 0, ""},
+      {"line_of_the_second_place_of_a_module", {{14, 1, {"  y := y + 5;"}}},
+       "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n@x\ny := y + 1\n@y\ny := y + 5\n@z\n", 0, ""},
+      {"beside_a_line_a_group_replaces", {{16, 1, {"  x := x + y;"}}},
+       "@x\n  x := x - y;\n@y\n  x := x + y;\n@z\n@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n", 0, ""},
+      {"line_a_group_gives", {{17, 1, {"  writeln(x, y, schet, 0)"}}},
+       "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт, 0)\n@z\n", 0, ""},
+      {"cyrillic_name", {{10, 1, {"  schet := schet + 1;"}}},
+       "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n@x\nсчёт := 1;\n@y\nсчёт := счёт + 1;\n@z\n", 0, ""},
+      {"numeric_macro_kept", {{8, 1, {"  x := 10 + y;"}}},
+       "@x\n  x := макс;\n@y\n  x := макс + y;\n@z\n@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n", 0, ""},
+      {"two_stretches_in_source_order", {{16, 1, {"  x := x + y;"}}, {11, 1, {"  x := x + 3"}}},
+       "@x\n  x := x - y;\n@y\n  x := x + y;\n@z\n@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n"
+       "@x\nx := x + 1\n@y\nx := x + 3\n@z\n",
+       0, ""},
+      {"inside_a_macro_used_twice", {{15, 1, {"  y := (x)*3;"}}}, kGroup, 1,
+       "! Правка не перенесена: строка программы 15 (prog.qev:9, prog.qev:1): этот текст написан в программе "
+       "больше одного раза\n"},
+      {"refused_and_carried", {{15, 1, {"  y := (x)*3;"}}, {11, 1, {"  x := x + 3"}}},
+       "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n@x\nx := x + 1\n@y\nx := x + 3\n@z\n", 1,
+       "! Правка не перенесена: строка программы 15 (prog.qev:9, prog.qev:1): этот текст написан в программе "
+       "больше одного раза\n"},
+      {"a_line_rivizi_pas_wrote", {{12, 1, {"  { 3: Counting }"}}}, kGroup, 1,
+       "! Правка не перенесена: строка программы 12: строку написал сам rivizi-pas\n"},
+  };
+  return all;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+class Back : public testing::TestWithParam<Case> {};
+
+TEST_P(Back, ChangeFileAndRoundTrip) {
+  const Case& c = GetParam();
+  char templ[] = "/tmp/rivizi-back-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  write_file(dir / "prog.qev", kSource);
+  write_file(dir / "prog.chg", kGroup);
+  auto run = [&](const std::string& command) {
+    const int raw = std::system(("cd '" + dir.string() + "' && " + command).c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  ASSERT_EQ(run(kPas + " prog.qev prog.chg prog.pas </dev/null >/dev/null"), 0);
+  std::vector<std::string> program(std::begin(kProgram), std::end(kProgram));
+  ASSERT_EQ(read_file(dir / "prog.pas"), joined(program));
+  for (const Edit& e : c.edits) {
+    program.erase(program.begin() + e.line - 1, program.begin() + e.line - 1 + e.remove);
+    program.insert(program.begin() + e.line - 1, e.insert.begin(), e.insert.end());
+  }
+  write_file(dir / "prog.pas", joined(program));
+  const std::string before = read_file(dir / "prog.qev") + read_file(dir / "prog.chg") + read_file(dir / "prog.pas");
+
+  EXPECT_EQ(run(kPas + " --back prog.qev prog.chg prog.pas new.chg </dev/null >console.txt 2>&1"), c.status);
+  EXPECT_EQ(read_file(dir / "console.txt"), c.messages);
+  EXPECT_EQ(read_file(dir / "new.chg"), c.change);
+  EXPECT_EQ(read_file(dir / "prog.qev") + read_file(dir / "prog.chg") + read_file(dir / "prog.pas"), before);
+  // Nothing left behind but the new change file.
+  int files = 0;
+  for (const auto& f : fs::directory_iterator(dir)) files += f.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 6);  // source, change file, program, its map, console, new change file
+  if (c.status == 0) {
+    ASSERT_EQ(run(kPas + " prog.qev new.chg round.pas </dev/null >/dev/null"), 0);
+    program[0] = "{ Написано rivizi-pas из prog.qev и new.chg }";
+    EXPECT_EQ(read_file(dir / "round.pas"), joined(program));
+  }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Back, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Without a change file in use ("nul"), the new one holds the new groups
+// alone; a command line without its four names is refused.
+TEST(BackCommand, NoChangeFileAndUsage) {
+  char templ[] = "/tmp/rivizi-back-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  write_file(dir / "prog.qev", "@ @p\nprogram p;\nbegin\n  writeln(1)\nend.\n");
+  auto run = [&](const std::string& command) {
+    const int raw = std::system(("cd '" + dir.string() + "' && " + command).c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  ASSERT_EQ(run(kPas + " prog.qev nul prog.pas </dev/null >/dev/null"), 0);
+  write_file(dir / "prog.pas", "{ Написано rivizi-pas из prog.qev }\n{ 1 }\nprogram p;\nbegin\n  writeln(2)\nend.\n");
+  EXPECT_EQ(run(kPas + " --back prog.qev nul prog.pas new.chg >console.txt"), 0);
+  EXPECT_EQ(read_file(dir / "new.chg"), "@x\n  writeln(1)\n@y\n  writeln(2)\n@z\n");
+  EXPECT_EQ(run(kPas + " --back prog.qev nul prog.pas >console.txt"), 64);
+  EXPECT_EQ(read_file(dir / "console.txt"),
+            "! Для --back нужны исходный текст, файл изменений, программа и новый файл изменений\n"
+            "Подробнее: rivizi-pas --help\n");
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+}  // namespace
