@@ -270,9 +270,10 @@ char32_t lower(char32_t ch) { return ch >= 'A' && ch <= 'Z' ? ch + 32 : ch; }
 
 class Back {
  public:
+  // pool: the program has a string pool (its strings are numbers).
   Back(MapFile map, std::vector<std::string> made, std::vector<std::string> edited, LineFile source,
-       std::optional<LineFile> change)
-      : map_(std::move(map)), made_(std::move(made)), edited_(std::move(edited)), files_{std::move(source)} {
+       std::optional<LineFile> change, bool pool)
+      : map_(std::move(map)), made_(std::move(made)), edited_(std::move(edited)), files_{std::move(source)}, pool_(pool) {
     if (change) files_.push_back(std::move(*change));
     for (const auto& [latin, written] : map_.names) {
       std::u32string key;
@@ -441,9 +442,10 @@ class Back {
     // The text on either side must read the same in program and source
     // (a letter of a name for a letter: names may be written anew).
     auto alike = [](char32_t a, char32_t b) { return a == b || (is_word(b) && (is_word(a) || a >= 0x80)); };
-    for (size_t k = 1; k <= 2 && k <= p && piece_at(p - k) != nullptr; ++k)
+    // (Within one piece: the text of the piece before is another's.)
+    for (size_t k = 1; k <= 2 && k <= p && piece_at(p - k) != nullptr && piece_at(p - k) == piece_at(p - 1); ++k)
       if (static_cast<size_t>(sp) < k || !alike(s[static_cast<size_t>(sp) - k], g[p - k])) return all;
-    for (size_t k = 0; k < 2 && r + k < g.size() && piece_at(r + k) != nullptr; ++k)
+    for (size_t k = 0; k < 2 && r + k < g.size() && piece_at(r + k) != nullptr && piece_at(r + k) == piece_at(r); ++k)
       if (static_cast<size_t>(sq) + k >= s.size() || !alike(s[static_cast<size_t>(sq) + k], g[r + k])) return all;
     const std::u32string middle = names_back(std::u32string_view(e).substr(p, e.size() - q - p));
     return to_utf8(s.substr(0, static_cast<size_t>(sp)) + middle + s.substr(static_cast<size_t>(sq)));
@@ -471,6 +473,35 @@ class Back {
     }
     if (!found || uses_.at(*found) != 1) return std::nullopt;
     return found;
+  }
+
+  // The double-quoted strings of a line, in order: in a program with a
+  // string pool they are numbers, and a number edited cannot be carried
+  // back as a string.
+  static std::vector<std::u32string> strings_of(std::u32string_view s) {
+    std::vector<std::u32string> found;
+    for (size_t k = 0; k < s.size(); ++k) {
+      if (s[k] == '\'') {
+        const size_t close = s.find(U'\'', k + 1);
+        if (close == std::u32string_view::npos) break;
+        k = close;
+      } else if (s[k] == '"') {
+        size_t close = k + 1;
+        while (close < s.size() && !(s[close] == '"' && (close + 1 >= s.size() || s[close + 1] != '"'))) close += s[close] == '"' ? 2 : 1;
+        found.emplace_back(s.substr(k, close - k + 1));
+        k = close;
+      }
+    }
+    return found;
+  }
+  bool pool_strings_kept(const std::vector<std::string>& was, const std::vector<std::string>& now) const {
+    if (!pool_) return true;
+    std::vector<std::u32string> a, b;
+    for (const std::string& l : was)
+      for (std::u32string& x : strings_of(to_u32(l))) a.push_back(std::move(x));
+    for (const std::string& l : now)
+      for (std::u32string& x : strings_of(to_u32(l))) b.push_back(std::move(x));
+    return a == b;
   }
 
   const char* why_not(int line) const {
@@ -501,6 +532,12 @@ class Back {
                        place ? "правку не удаётся поставить в строку исходного текста" : why_not(old)) && all;
           continue;
         }
+        const LineFile& f = files_[static_cast<size_t>(place->first - 1)];
+        if (!pool_strings_kept({f.text[static_cast<size_t>(place->second - 1)]}, {*line})) {
+          all = refuse(Hunk{old, old + 1, h.new_first + k, h.new_first + k + 1},
+                       "правка задевает строку пула (её номер не переносится)") && all;
+          continue;
+        }
         Edit& e = edits(place->first)[place->second];
         if (e.replaced) {
           all = refuse(Hunk{old, old + 1, h.new_first + k, h.new_first + k + 1},
@@ -525,6 +562,10 @@ class Back {
           return refuse(h, "между строками исходного текста есть другие строки");
     const int file = old.front().first;
     const int by = shift(h.old_first);
+    std::vector<std::string> was;
+    for (int line = old.front().second; line <= old.back().second; ++line)
+      was.push_back(files_[static_cast<size_t>(file - 1)].text[static_cast<size_t>(line - 1)]);
+    if (!pool_strings_kept(was, {})) return refuse(h, "правка задевает строку пула (её номер не переносится)");
     // The new lines replace the first source line; the others go, and so
     // do the blank lines between them.
     for (int line = old.front().second; line <= old.back().second; ++line) edits(file)[line].replaced.emplace();
@@ -558,6 +599,7 @@ class Back {
   std::unordered_map<std::u32string, std::u32string> written_;
   std::map<std::pair<int, int>, int> uses_;  // program lines per source place
   std::map<int, Edit> edits_[2];
+  bool pool_;
 };
 
 // The lines a run of edited lines becomes (UTF-8 lines of the file given
@@ -611,6 +653,9 @@ int back(const std::vector<std::string>& flags, const std::string& source_name, 
   const int written = platform::run_program_reading(run, [&console](const char* b, size_t n) { console.append(b, n); });
   std::string made_text, map_text_read;
   const bool have_made = read_file(base + ".pas", made_text) && read_file(base + ".map", map_text_read);
+  std::string pool_bytes;
+  const bool pool = read_file(base + ".pool", pool_bytes);
+  platform::remove_file((base + ".pool").c_str());
   platform::remove_file(base.c_str());
   platform::remove_file((base + ".pas").c_str());
   platform::remove_file((base + ".map").c_str());
@@ -656,7 +701,7 @@ int back(const std::vector<std::string>& flags, const std::string& source_name, 
     say("! Правок слишком много, чтобы сравнить программы: файл изменений не записан");
     return 2;
   }
-  Back b(std::move(map), std::move(made_lines), edited.text, source, change);
+  Back b(std::move(map), std::move(made_lines), edited.text, source, change, pool);
   bool all = b.carry(hunks);
 
   // The groups of the change file, amended where their lines were edited.

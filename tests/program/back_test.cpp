@@ -197,4 +197,34 @@ TEST(BackCommand, NoChangeFileAndUsage) {
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+// In a program with a string pool a double-quoted string is a number: an
+// edit of the number is refused, an edit beside it keeps the string.
+TEST(BackCommand, PoolNumbers) {
+  char templ[] = "/tmp/rivizi-back-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  write_file(dir / "prog.qev", "@ @p\nprogram p;\nbegin\n  writeln(\"abc\", 1);\n  writeln(@$)\nend.\n");
+  auto run = [&](const std::string& command) {
+    const int raw = std::system(("cd '" + dir.string() + "' && " + command).c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  ASSERT_EQ(run(kPas + " prog.qev nul prog.pas </dev/null >/dev/null"), 0);
+  const std::string head = "{ Написано rivizi-pas из prog.qev }\n{ 1 }\nprogram p;\nbegin\n";
+  const std::string tail = "  writeln(4349955)\nend.\n";
+  ASSERT_EQ(read_file(dir / "prog.pas"), head + "  writeln(256, 1);\n" + tail);
+  write_file(dir / "number.pas", head + "  writeln(257, 1);\n" + tail);
+  EXPECT_EQ(run(kPas + " --back prog.qev nul number.pas number.chg >console.txt"), 1);
+  EXPECT_EQ(read_file(dir / "console.txt"),
+            "! Правка не перенесена: строка программы 5 (prog.qev:4): правка задевает строку пула "
+            "(её номер не переносится)\n");
+  EXPECT_EQ(read_file(dir / "number.chg"), "");
+  write_file(dir / "beside.pas", head + "  writeln(256, 2);\n" + tail);
+  EXPECT_EQ(run(kPas + " --back prog.qev nul beside.pas beside.chg >console.txt"), 0);
+  EXPECT_EQ(read_file(dir / "beside.chg"), "@x\n  writeln(\"abc\", 1);\n@y\n  writeln(\"abc\", 2);\n@z\n");
+  EXPECT_EQ(run(kPas + " prog.qev beside.chg round.pas </dev/null >/dev/null"), 0);
+  EXPECT_EQ(read_file(dir / "round.pas"),
+            "{ Написано rivizi-pas из prog.qev и beside.chg }\n{ 1 }\nprogram p;\nbegin\n  writeln(256, 2);\n" + tail);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 }  // namespace
