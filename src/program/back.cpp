@@ -38,6 +38,7 @@
 #include "platform/output_file.h"
 #include "platform/platform.h"
 #include "program/line_map.h"
+#include "program/whole_file.h"
 
 namespace program {
 namespace {
@@ -49,17 +50,6 @@ constexpr size_t kMostCells = 40'000'000;  // of the comparison's table
 void say(const std::string& utf8) {
   CONSOLE_TEXT(utf8.c_str());
   CONSOLE_NEWLINE();
-}
-
-bool read_file(const std::string& name, std::string& bytes) {
-  const int fd = platform::open_for_reading(name.c_str());
-  if (fd < 0) return false;
-  bytes.clear();
-  char buffer[1 << 16];
-  long n = 0;
-  while ((n = platform::read_some(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
-  platform::close_file(fd);
-  return n == 0;
 }
 
 std::vector<std::string> split_lines(std::string_view text) {
@@ -143,7 +133,7 @@ struct LineFile {
 
 bool read_lines(const std::string& name, LineFile& f, const encoding::Encoding* forced = nullptr) {
   std::string bytes;
-  if (!read_file(name, bytes)) return false;
+  if (!read_whole_file(name, bytes)) return false;
   f.name = name;
   f.encoding = forced != nullptr ? *forced : encoding_of(bytes);
   f.raw = split_lines(bytes);
@@ -652,9 +642,9 @@ int back(const std::vector<std::string>& flags, const std::string& source_name, 
   std::string console;
   const int written = platform::run_program_reading(run, [&console](const char* b, size_t n) { console.append(b, n); });
   std::string made_text, map_text_read;
-  const bool have_made = read_file(base + ".pas", made_text) && read_file(base + ".map", map_text_read);
+  const bool have_made = read_whole_file(base + ".pas", made_text) && read_whole_file(base + ".map", map_text_read);
   std::string pool_bytes;
-  const bool pool = read_file(base + ".pool", pool_bytes);
+  const bool pool = read_whole_file(base + ".pool", pool_bytes);
   platform::remove_file((base + ".pool").c_str());
   platform::remove_file(base.c_str());
   platform::remove_file((base + ".pas").c_str());

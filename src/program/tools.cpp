@@ -9,6 +9,7 @@
 #include "encoding/encoding.h"
 #include "program/back.h"
 #include "program/line_map.h"
+#include "program/whole_file.h"
 #include "program/message_rewriter.h"
 #include "platform/platform.h"
 
@@ -29,18 +30,6 @@ int usage(const std::string& what) {
   say("! " + what);
   say("Подробнее: rivizi-pas --help");
   return kUsage;
-}
-
-// The whole of a file; false when it cannot be read.
-bool read_file(const std::string& name, std::string& bytes) {
-  const int fd = platform::open_for_reading(name.c_str());
-  if (fd < 0) return false;
-  bytes.clear();
-  char buffer[1 << 16];
-  long n = 0;
-  while ((n = platform::read_some(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
-  platform::close_file(fd);
-  return n == 0;
 }
 
 // A name without its folder.
@@ -99,7 +88,7 @@ class LineStream {
 bool load_rewriter(const std::string& name, std::unique_ptr<MessageRewriter>& rewriter) {
   std::string text;
   MapFile map;
-  if (!read_file(name + ".map", text)) {
+  if (!read_whole_file(name + ".map", text)) {
     say("! Не удаётся прочитать карту строк " + platform::file_name_to_utf8(name + ".map") +
         ": сообщения остаются как есть");
     return false;
@@ -110,7 +99,7 @@ bool load_rewriter(const std::string& name, std::unique_ptr<MessageRewriter>& re
     return false;
   }
   std::string program;
-  if (!read_file(name + ".pas", program)) program.clear();
+  if (!read_whole_file(name + ".pas", program)) program.clear();
   rewriter = std::make_unique<MessageRewriter>(std::move(map), file_part(name), program, CONSOLE_IN_UTF8);
   return true;
 }

@@ -5,30 +5,16 @@
 // round trip: the source with the new change file gives the edited
 // program again, byte for byte.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "program_files.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
+using program_test::Folder;
 
 const std::string kPas = "LC_ALL=C.UTF-8 '" RIVIZI_PAS_BINARY "'";
 
@@ -137,39 +123,32 @@ class Back : public testing::TestWithParam<Case> {};
 
 TEST_P(Back, ChangeFileAndRoundTrip) {
   const Case& c = GetParam();
-  char templ[] = "/tmp/rivizi-back-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const fs::path dir = templ;
-  write_file(dir / "prog.qev", kSource);
-  write_file(dir / "prog.chg", kGroup);
-  auto run = [&](const std::string& command) {
-    const int raw = std::system(("cd '" + dir.string() + "' && " + command).c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  };
-  ASSERT_EQ(run(kPas + " prog.qev prog.chg prog.pas </dev/null >/dev/null"), 0);
+  const Folder f;
+  f.write("prog.qev", kSource);
+  f.write("prog.chg", kGroup);
+  ASSERT_EQ(f.run(kPas + " prog.qev prog.chg prog.pas </dev/null >/dev/null"), 0);
   std::vector<std::string> program(std::begin(kProgram), std::end(kProgram));
-  ASSERT_EQ(read_file(dir / "prog.pas"), joined(program));
+  ASSERT_EQ(f.read("prog.pas"), joined(program));
   for (const Edit& e : c.edits) {
     program.erase(program.begin() + e.line - 1, program.begin() + e.line - 1 + e.remove);
     program.insert(program.begin() + e.line - 1, e.insert.begin(), e.insert.end());
   }
-  write_file(dir / "prog.pas", joined(program));
-  const std::string before = read_file(dir / "prog.qev") + read_file(dir / "prog.chg") + read_file(dir / "prog.pas");
+  f.write("prog.pas", joined(program));
+  const std::string before = f.read("prog.qev") + f.read("prog.chg") + f.read("prog.pas");
 
-  EXPECT_EQ(run(kPas + " --back prog.qev prog.chg prog.pas new.chg </dev/null >console.txt 2>&1"), c.status);
-  EXPECT_EQ(read_file(dir / "console.txt"), c.messages);
-  EXPECT_EQ(read_file(dir / "new.chg"), c.change);
-  EXPECT_EQ(read_file(dir / "prog.qev") + read_file(dir / "prog.chg") + read_file(dir / "prog.pas"), before);
+  EXPECT_EQ(f.run(kPas + " --back prog.qev prog.chg prog.pas new.chg </dev/null >console.txt 2>&1"), c.status);
+  EXPECT_EQ(f.read("console.txt"), c.messages);
+  EXPECT_EQ(f.read("new.chg"), c.change);
+  EXPECT_EQ(f.read("prog.qev") + f.read("prog.chg") + f.read("prog.pas"), before);
   // Nothing left behind but the new change file.
   int files = 0;
-  for (const auto& f : fs::directory_iterator(dir)) files += f.is_regular_file() ? 1 : 0;
+  for (const auto& f : std::filesystem::directory_iterator(f.path)) files += f.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 6);  // source, change file, program, its map, console, new change file
   if (c.status == 0) {
-    ASSERT_EQ(run(kPas + " prog.qev new.chg round.pas </dev/null >/dev/null"), 0);
+    ASSERT_EQ(f.run(kPas + " prog.qev new.chg round.pas </dev/null >/dev/null"), 0);
     program[0] = "{ Написано rivizi-pas из prog.qev и new.chg }";
-    EXPECT_EQ(read_file(dir / "round.pas"), joined(program));
+    EXPECT_EQ(f.read("round.pas"), joined(program));
   }
-  if (!HasFailure()) fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Back, testing::ValuesIn(cases()),
@@ -178,53 +157,39 @@ INSTANTIATE_TEST_SUITE_P(Table, Back, testing::ValuesIn(cases()),
 // Without a change file in use ("nul"), the new one holds the new groups
 // alone; a command line without its four names is refused.
 TEST(BackCommand, NoChangeFileAndUsage) {
-  char templ[] = "/tmp/rivizi-back-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const fs::path dir = templ;
-  write_file(dir / "prog.qev", "@ @p\nprogram p;\nbegin\n  writeln(1)\nend.\n");
-  auto run = [&](const std::string& command) {
-    const int raw = std::system(("cd '" + dir.string() + "' && " + command).c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  };
-  ASSERT_EQ(run(kPas + " prog.qev nul prog.pas </dev/null >/dev/null"), 0);
-  write_file(dir / "prog.pas", "{ Написано rivizi-pas из prog.qev }\n{ 1 }\nprogram p;\nbegin\n  writeln(2)\nend.\n");
-  EXPECT_EQ(run(kPas + " --back prog.qev nul prog.pas new.chg >console.txt"), 0);
-  EXPECT_EQ(read_file(dir / "new.chg"), "@x\n  writeln(1)\n@y\n  writeln(2)\n@z\n");
-  EXPECT_EQ(run(kPas + " --back prog.qev nul prog.pas >console.txt"), 64);
-  EXPECT_EQ(read_file(dir / "console.txt"),
+  const Folder f;
+  f.write("prog.qev", "@ @p\nprogram p;\nbegin\n  writeln(1)\nend.\n");
+  ASSERT_EQ(f.run(kPas + " prog.qev nul prog.pas </dev/null >/dev/null"), 0);
+  f.write("prog.pas", "{ Написано rivizi-pas из prog.qev }\n{ 1 }\nprogram p;\nbegin\n  writeln(2)\nend.\n");
+  EXPECT_EQ(f.run(kPas + " --back prog.qev nul prog.pas new.chg >console.txt"), 0);
+  EXPECT_EQ(f.read("new.chg"), "@x\n  writeln(1)\n@y\n  writeln(2)\n@z\n");
+  EXPECT_EQ(f.run(kPas + " --back prog.qev nul prog.pas >console.txt"), 64);
+  EXPECT_EQ(f.read("console.txt"),
             "! Для --back нужны исходный текст, файл изменений, программа и новый файл изменений\n"
             "Подробнее: rivizi-pas --help\n");
-  if (!HasFailure()) fs::remove_all(dir);
 }
 
 // In a program with a string pool a double-quoted string is a number: an
 // edit of the number is refused, an edit beside it keeps the string.
 TEST(BackCommand, PoolNumbers) {
-  char templ[] = "/tmp/rivizi-back-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const fs::path dir = templ;
-  write_file(dir / "prog.qev", "@ @p\nprogram p;\nbegin\n  writeln(\"abc\", 1);\n  writeln(@$)\nend.\n");
-  auto run = [&](const std::string& command) {
-    const int raw = std::system(("cd '" + dir.string() + "' && " + command).c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  };
-  ASSERT_EQ(run(kPas + " prog.qev nul prog.pas </dev/null >/dev/null"), 0);
+  const Folder f;
+  f.write("prog.qev", "@ @p\nprogram p;\nbegin\n  writeln(\"abc\", 1);\n  writeln(@$)\nend.\n");
+  ASSERT_EQ(f.run(kPas + " prog.qev nul prog.pas </dev/null >/dev/null"), 0);
   const std::string head = "{ Написано rivizi-pas из prog.qev }\n{ 1 }\nprogram p;\nbegin\n";
   const std::string tail = "  writeln(4349955)\nend.\n";
-  ASSERT_EQ(read_file(dir / "prog.pas"), head + "  writeln(256, 1);\n" + tail);
-  write_file(dir / "number.pas", head + "  writeln(257, 1);\n" + tail);
-  EXPECT_EQ(run(kPas + " --back prog.qev nul number.pas number.chg >console.txt"), 1);
-  EXPECT_EQ(read_file(dir / "console.txt"),
+  ASSERT_EQ(f.read("prog.pas"), head + "  writeln(256, 1);\n" + tail);
+  f.write("number.pas", head + "  writeln(257, 1);\n" + tail);
+  EXPECT_EQ(f.run(kPas + " --back prog.qev nul number.pas number.chg >console.txt"), 1);
+  EXPECT_EQ(f.read("console.txt"),
             "! Правка не перенесена: строка программы 5 (prog.qev:4): правка задевает строку пула "
             "(её номер не переносится)\n");
-  EXPECT_EQ(read_file(dir / "number.chg"), "");
-  write_file(dir / "beside.pas", head + "  writeln(256, 2);\n" + tail);
-  EXPECT_EQ(run(kPas + " --back prog.qev nul beside.pas beside.chg >console.txt"), 0);
-  EXPECT_EQ(read_file(dir / "beside.chg"), "@x\n  writeln(\"abc\", 1);\n@y\n  writeln(\"abc\", 2);\n@z\n");
-  EXPECT_EQ(run(kPas + " prog.qev beside.chg round.pas </dev/null >/dev/null"), 0);
-  EXPECT_EQ(read_file(dir / "round.pas"),
+  EXPECT_EQ(f.read("number.chg"), "");
+  f.write("beside.pas", head + "  writeln(256, 2);\n" + tail);
+  EXPECT_EQ(f.run(kPas + " --back prog.qev nul beside.pas beside.chg >console.txt"), 0);
+  EXPECT_EQ(f.read("beside.chg"), "@x\n  writeln(\"abc\", 1);\n@y\n  writeln(\"abc\", 2);\n@z\n");
+  EXPECT_EQ(f.run(kPas + " prog.qev beside.chg round.pas </dev/null >/dev/null"), 0);
+  EXPECT_EQ(f.read("round.pas"),
             "{ Написано rivizi-pas из prog.qev и beside.chg }\n{ 1 }\nprogram p;\nbegin\n  writeln(256, 2);\n" + tail);
-  if (!HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

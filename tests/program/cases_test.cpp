@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "encoding/encoding.h"
+#include "program_files.h"
 
 namespace {
 
@@ -351,17 +352,8 @@ const std::vector<Case>& cases() {
   return all;
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
+using program_test::read_file;
+using program_test::write_file;
 
 int count_lines(const std::string& s) {
   int n = 0;

@@ -16,39 +16,15 @@
 #include <vector>
 
 #include "encoding/encoding.h"
+#include "program_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
-class Folder {
- public:
-  Folder() {
-    char templ[] = "/tmp/rivizi-positions-XXXXXX";
-    path = mkdtemp(templ);
-  }
-  ~Folder() {
-    if (!testing::Test::HasFailure()) fs::remove_all(path);
-  }
-  // Runs a shell command in the folder: its exit status.
-  int run(const std::string& command) const {
-    const int raw = std::system(("cd '" + path.string() + "' && " + command).c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
-  fs::path path;
-};
+using program_test::Folder;
+using program_test::read_file;
+using program_test::write_file;
 
 const std::string kPas = "'" RIVIZI_PAS_BINARY "'";
 
