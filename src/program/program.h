@@ -1,11 +1,12 @@
 // rivizi-pas: the Pascal program of a QEV source.  The passes and the data
 // between them: the source collected as token lists (collect.cpp, which
 // reads through the engine), numeric macros computed (numeric_macros.cpp),
-// the program expanded into one token stream (expand.cpp), identifiers
-// renamed (rename.cpp, transliteration.cpp) and the text laid out
-// (layout.cpp).  Everything here works in code page 866, as the engine
-// does; the bytes of the output encoding are made only when the program is
-// written.
+// the program expanded into one token stream (expand.cpp), its strings
+// made numbers and the pool file made (string_pool.cpp), sums of constants
+// folded (constant_folding.cpp), identifiers renamed (rename.cpp,
+// transliteration.cpp) and the text laid out (layout.cpp).  Everything
+// here works in code page 866, as the engine does; the bytes of the output
+// encoding are made only when the program and its pool are written.
 #pragma once
 
 #include <cstdint>
