@@ -13,7 +13,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-300}
-jobs=${JOBS:-1}
 # the longest input; MAX_LEN=65536 for a campaign of large documents
 max_len=${MAX_LEN:-4096}
 out=$here/out
@@ -32,29 +31,5 @@ if [ -x "$root/build/rivizi" ] && [ ! -f "$out/corpus/demo.pav" ]; then
   LC_ALL=C "$root/build/rivizi" "$root/examples/demo.qev" "$root/examples/demo.chg" "$out/corpus/demo.pav" \
     </dev/null >/dev/null || true
 fi
-options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1
-  -dict="$here/pav.dict" -artifact_prefix="$out/crashes/")
-[ -n "${RUNS:-}" ] && options+=(-runs=$(( RUNS / jobs )))
-# several processes: libFuzzer's workers, each a whole fuzzer of its own on
-# the shared corpus (they take up what the others add), each with its log
-# out/fuzz-N.log.  (The fork mode restarts its children every few seconds
-# at first and reached half the executions in a short campaign.)
-[ "$jobs" -gt 1 ] && options+=(-jobs="$jobs" -workers="$jobs")
-rm -f "$out"/fuzz-*.log
-log=$out/fuzz.log
-start=$(date +%s.%N)
-# a small quarantine: freed memory comes back sooner, far fewer fresh pages
-set +e
-(cd "$out" && ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:quarantine_size_mb=8 UBSAN_OPTIONS=halt_on_error=1 \
-  "$out/fuzz_page" "${options[@]}" "$out/corpus" "$here/seeds") 2>&1 | tee "$log"
-status=${PIPESTATUS[0]}
-set -e
-elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
-# the total of the final statistics: of the one process, or of every
-# worker (whose logs the parent also shows as they end)
-logs=("$log")
-[ "$jobs" -gt 1 ] && logs=("$out"/fuzz-*.log)
-runs=$(cat "${logs[@]}" 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { print n + 0 }')
-awk -v n="$runs" -v t="$elapsed" -v j="$jobs" \
-  'BEGIN { printf "executions: %d in %.0f s with %d process(es): %.0f per second\n", n, t, j, n / t }'
-exit "$status"
+. "$root/fuzz/campaign.sh"
+run_campaign "$out" "$out/fuzz_page" "$seconds" "$max_len" "$here/pav.dict" "$out/corpus" "$here/seeds"

@@ -14,7 +14,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-300}
-jobs=${JOBS:-1}
 # the longest input (the target refuses more than 8192 bytes)
 max_len=${MAX_LEN:-4096}
 out=$here/out
@@ -42,23 +41,6 @@ for chg in "$root"/examples/*.chg; do
   [ -f "${chg%.chg}.qev" ] || continue
   { cat "${chg%.chg}.qev"; printf '@@@@CHANGE@@@@\n'; cat "$chg"; } >"$out/engine-seeds/$(basename "${chg%.chg}").case"
 done
-options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1
-  -dict="$root/fuzz/qev.dict" -artifact_prefix="$out/crashes/")
-[ -n "${RUNS:-}" ] && options+=(-runs=$(( RUNS / jobs )))
-# several processes: libFuzzer's workers, each with its log out/fuzz-N.log
-[ "$jobs" -gt 1 ] && options+=(-jobs="$jobs" -workers="$jobs")
-rm -f "$out"/fuzz-*.log
-log=$out/fuzz.log
-start=$(date +%s.%N)
-set +e
-(cd "$out" && ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:quarantine_size_mb=8 UBSAN_OPTIONS=halt_on_error=1 \
-  "$out/fuzz_program" "${options[@]}" corpus "$here/seeds" engine-seeds) 2>&1 | tee "$log"
-status=${PIPESTATUS[0]}
-set -e
-elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
-logs=("$log")
-[ "$jobs" -gt 1 ] && logs=("$out"/fuzz-*.log)
-runs=$(cat "${logs[@]}" 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { print n + 0 }')
-awk -v n="$runs" -v t="$elapsed" -v j="$jobs" \
-  'BEGIN { printf "executions: %d in %.0f s with %d process(es): %.0f per second\n", n, t, j, n / t }'
-exit "$status"
+. "$root/fuzz/campaign.sh"
+# the corpus folders named from out/, where the fuzzer runs
+run_campaign "$out" "$out/fuzz_program" "$seconds" "$max_len" "$root/fuzz/qev.dict" corpus "$here/seeds" engine-seeds
