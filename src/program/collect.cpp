@@ -78,7 +78,12 @@ class Reader {
   // first of a code part that begins after "@p" or "=").
   void anchor() { anchor_pending_ = true; }
   // The source column of the control code just read.
-  int control_column() const { return control_at_ - line_start_; }
+  // A line read on the way (a module name or a comment over lines) counts
+  // from its own start.
+  int control_column() const {
+    const int from = control_line_ == start_line_ ? line_start_ : 0;
+    return control_at_ > from ? control_at_ - from : 0;
+  }
 
  private:
   // The place of the token that begins at this column of the current line.
@@ -124,8 +129,13 @@ class Reader {
 
   Collection& c_;
   int spaces_ = 0;
+  // Which line of which file is being read: LINE, and the file.
+  static int64_t line_now() { return int64_t{LINE} * 2 + (CHANGING ? 1 : 0); }
+
   int line_start_ = 0;  // where the columns of the line are counted from
+  int64_t start_line_ = -1;  // on that line
   int control_at_ = 0;
+  int64_t control_line_ = -1;
   bool anchor_pending_ = false;
   uint32_t here_ = 0;  // the place of the token being read
   bool has_back_ = false;
@@ -142,6 +152,7 @@ Item Reader::scan() {
       // read like any other, so that its names agree with the program's.
       if (ASM_ALL && LIMIT >= 2 && BUFFER[0] == '@' && BUFFER[1] == '/') k = 2;
       line_start_ = k;
+      start_line_ = line_now();
       anchor_pending_ = false;
       int indent = 0;
       while (k < LIMIT && BUFFER[k] == ' ') ++k, ++indent;
@@ -158,6 +169,7 @@ Item Reader::scan() {
     }
     if (anchor_pending_) {
       line_start_ = LOC;
+      start_line_ = line_now();
       anchor_pending_ = false;
     }
     mark(LOC + 1);
@@ -178,6 +190,7 @@ Item Reader::scan() {
     switch (ch) {
       case '@': {
         control_at_ = LOC;
+        control_line_ = line_now();
         Item it = scan_control(LOC);
         if (it.control == 0 && it.token.kind == Kind::line_break) continue;  // a code that writes nothing
         return it;

@@ -314,6 +314,12 @@ const std::vector<Case>& cases() {
        "               z:=2\n",
        "", 3, 1, 0},
 
+      // A reference on the second line of a module name over two lines
+      // counts its column from that line's start.
+      {"reference_after_a_name_over_two_lines",
+       "@ @p x:=1;     @<A long\nname@> @<B@>\n@ @<A long name@>= a\n@ @<B@>= b\n", nullptr, {},
+       "{ 1 }\nx:=1;\n          { 2: A long name }\n          a\n       { 3: B }\n       b\n", "", 3, 0, 0},
+
       // A macro's text keeps its line breaks, not the lines of comments
       // (which macros drop) nor those before and after it; a numeric
       // macro's expression is one.
