@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "html/touching.h"
+
 namespace html {
 namespace {
 
@@ -38,6 +40,7 @@ void CodeLayout::force(bool big) {
     lines_ += ";--h:";
     lines_ += std::to_string(hang);
     lines_ += "\">";
+    keep_touching_text(line_, 0);
     lines_ += line_;
     lines_ += "</div>\n";
     gap_ = big;

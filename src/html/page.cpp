@@ -271,6 +271,7 @@ void PageBuilder::module(const Token& name, bool starred) {
   Paragraph p(out, renderer_);
   if (starred) {
     if (!redefined) title = read_module_title(in_, renderer_, p.closers());
+    keep_touching_text(title, 0);
     out += "<h2 class=\"title\">" + head + " " + title + "</h2>\n";
     append_contents_item(outline_.contents, h, title);
     note_unknown_again(title, number);  // shown twice, counted twice

@@ -613,7 +613,7 @@ std::string_view font_character(int family, int position) {
       [[fallthrough]];
     case 0:
       if (position < 32) return kTextFont[position];
-      if (position < 0x7F) return std::string_view(kAscii + position - 32, 1);
+      if (position < 0x7F) return std::string_view(kAscii + (position - 32), 1);
       return {};
     case 2:
       return kSymbolFont[position];

@@ -252,6 +252,12 @@ const Case kCases[] = {
    "<div class=\"l\" style=\"--s:0;--h:2\"><b class=\"rw\">begin</b></div>\n"
    "<div class=\"l\" style=\"--s:1;--h:2\"><i class=\"id\">x</i> ← 1;</div>\n"
    "<div class=\"l\" style=\"--s:0;--h:1\"><b class=\"rw\">end</b></div>\n"},
+  {"formula in a comment of code keeps its closing brace", R"D(\P\|x;\C{вершина $\ge0$}\par)D",
+   R"D(<span class="cmt">{вершина <span class="nobr"><math><mo lspace="0" rspace="0.2778em">≥</mo><mn>0</mn></math>}</span></span>)D"},
+  {"formula in a heading keeps its punctuation", R"D(\input rqevmac
+\N1. Оценка <<$n^2$>>. Текст
+\fi
+)D", R"D(Оценка <span class="nobr">«<math><msup><mrow><mi>n</mi></mrow><mn>2</mn></msup></math>»</span></h2>)D", true},
   {"backup", R"D(\P\1\1\6\4\&{else}\par)D", R"D(<div class="l" style="--s:1;--h:3"><b class="rw">else</b>)D"},
   {"extra space", R"D(\P\|a\7\|b\par)D", R"D(<div class="l gap" style="--s:0;--h:1"><i class="id">b</i>)D"},
   {"macro definition", R"D(\Y\P\D \37$\\{n}\S24$\par)D",
