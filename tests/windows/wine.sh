@@ -266,6 +266,28 @@ pas_same_bytes() {
   [ $SAME_FAILED -eq 0 ] || fail "rivizi-pas.exe and rivizi-pas differ"
 }
 
+# fpc.exe's messages (a folder and a name in capitals, CR LF line ends)
+# and a backtrace, through rivizi-pas.exe --at under wine: the positions of
+# the source, the name as written, the rest as it came; the classic
+# console gets code page 866.
+pas_messages() {
+  need_prepared
+  [ -x "$W/rivizi-pas-wine" ] || fail "wine.sh prepare made no rivizi-pas wrapper"
+  local d=$W/same/pas-messages
+  rm -rf "$d" && mkdir -p "$d"
+  printf '@ @p\nprogram p;\nbegin\n  writeln(начало)\nend.\n' >"$d/prog.qev"
+  (cd "$d" && LC_ALL=C "$W/rivizi-pas-wine" prog.qev nul </dev/null >/dev/null) || fail "rivizi-pas.exe wrote no program"
+  printf '%s\r\n' 'C:\work\PROG.PAS(7,11) Error: Identifier not found "nachalo"' \
+    'prog.pas(8) Fatal: There were 1 errors compiling module, stopping' \
+    '  $00401105  main,  line 7 of prog.pas' 'Compiling prog.pas' >"$d/messages.txt"
+  printf '%s\r\n' 'prog.qev:4:11: раздел 1 Error: Identifier not found "начало"' \
+    'prog.qev:5: раздел 1 Fatal: There were 1 errors compiling module, stopping' \
+    '  $00401105  main,  prog.qev:4: раздел 1' 'Compiling prog.pas' | iconv -f utf-8 -t cp866 >"$d/expected.txt"
+  (cd "$d" && LC_ALL=C "$W/rivizi-pas-wine" --at prog <messages.txt >out.txt) || fail "rivizi-pas.exe --at ended with status $?"
+  cmp -s "$d/expected.txt" "$d/out.txt" || { diff "$d/expected.txt" "$d/out.txt" | iconv -f cp866 -t utf-8; fail "--at under wine"; }
+  say "fpc.exe's messages through rivizi-pas.exe --at: at the source"
+}
+
 stop() {
   if [ -d "$WINEPREFIX" ] && command -v wineserver >/dev/null 2>&1; then
     wineserver -k >/dev/null 2>&1
@@ -285,6 +307,7 @@ case "${1:-}" in
   e2e) e2e ;;
   same-bytes) same_bytes ;;
   pas-same-bytes) pas_same_bytes ;;
+  pas-messages) pas_messages ;;
   stop) stop ;;
-  *) echo "usage: $0 prepare|e2e|same-bytes|pas-same-bytes|stop" >&2; exit 2 ;;
+  *) echo "usage: $0 prepare|e2e|same-bytes|pas-same-bytes|pas-messages|stop" >&2; exit 2 ;;
 esac
