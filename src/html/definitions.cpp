@@ -99,7 +99,9 @@ void Renderer::let() {
     t = in_.next_raw();
     if (t.kind == TokenKind::space) t = in_.next_raw();
   }
-  if (ends_definition(t)) {
+  // the token named may be one of the frame ("\let\MN=\N", to call the
+  // program's macro from a definition of its own)
+  if (t.kind == TokenKind::end || t.kind == TokenKind::paragraph) {
     in_.unread_raw(t);
     return;
   }
@@ -378,8 +380,11 @@ int Renderer::read_number() {
 }
 
 // The commands of set-up.
-bool Renderer::setup_command(std::string&, const Token&, const Rule& rule, const Context&) {
+bool Renderer::setup_command(std::string& out, const Token&, const Rule& rule, const Context& ctx) {
   using enum Action;
+  // stretching glue in typewriter text parts its words ("\.{PUSH\hfil ADD}")
+  if (ctx.string && (rule.name == "hfil" || rule.name == "hfill" || rule.name == "hss"))
+    out += ' ';
   switch (rule.action) {
     case define:
       this->define();

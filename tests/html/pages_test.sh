@@ -36,6 +36,21 @@ if weave machine "$here/documents/machine.qev" && page machine; then
     { echo "FAIL: the paragraph after the alignment display lost its spaces"; status=1; }
   grep -q '<title>Машина Стек-2</title>' "$work/machine.html" ||
     { echo "FAIL: the title made of logo macros is not the page's title"; status=1; }
+  # what the page must show of the document's constructs: what | fragment
+  while IFS='|' read -r what fragment; do
+    grep -qF -- "$fragment" "$work/machine.html" || { echo "FAIL: $what"; status=1; }
+  done <<'CONSTRUCTS'
+the title page of \topofcontents|<section class="titlepage">
+the version line of the title page|<span class="center">(Версия ii)</span>
+a part number taken out of the title by the redefined \N|<a href="#m1"><span class="num">1.</span></a> 1. Введение</h2>
+the part number in the contents|<span class="num">5</span> 3. Сеанс работы</a>
+\cases with formulas in its text|<mtd class="t"><mtext>если </mtext><mrow><mi>s</mi>
+\eqalign with an equation number|</mtable><mspace width="2em"/>
+a typewriter session with the at sign|<code class="str">@STACK-2, версия 2</code><br>
+a typewriter line parted by glue|<code class="str">*␣PUSH 2<span style="margin-left:3em"></span>ADD</code>
+formulas in a display text box|</mrow><mtext>, где </mtext><mrow><mi>x</mi></mrow>
+the index grouped by sort keys|<nav class="letters"><a href="#ix1">М</a>
+CONSTRUCTS
 fi
 for kind in doc code full; do
   [ -f "$work/$kind.qev" ] || "$src/bench/generate.sh" "$kind" 1 "$work/$kind.qev"
