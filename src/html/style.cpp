@@ -26,7 +26,7 @@ h2 { font-size: 1.3rem; line-height: 1.3; margin: 2.2rem 0 .6rem; }
 nav.contents ol { list-style: none; padding: 0; margin: 0; columns: 2 16rem; }
 nav.contents li { margin: .15rem 0; break-inside: avoid; padding-left: 2.2em; text-indent: -2.2em; }
 .num { font-weight: bold; color: var(--ink); }
-nav.contents .num { display: inline-block; min-width: 2.2em; }
+nav.contents .num { display: inline-block; min-width: 2.2em; text-indent: 0; }
 section.module { margin: 0 0 1.2rem; padding-top: .4rem; border-top: 1px solid var(--rule); }
 section.module.starred { border-top: 2px solid var(--ink); margin-top: 2rem; }
 section.module h2.title { margin: .3rem 0 .5rem; }
