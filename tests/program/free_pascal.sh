@@ -89,11 +89,16 @@ pool_program)
     'Строка 5: 100' 'Строка 6: (не выражение)' 'Строка 7: 0' 'Прочитано строк: 7' '  -7 -- 1' '  -5 -- 1' \
     '  0 -- 1' '  5 -- 1' 'Вне пределов: 1' >expected.txt
   cmp expected.txt report.txt || { diff expected.txt report.txt; fail "the report differs"; }
-  # One character of one string changed: the program says so and stops.
-  sed -i '2s/(/[/' itogi.pool
-  ./itogi <input.txt >refused.txt || fail "the program ended with status $?"
-  printf '%s\n' '! Файл пула испорчен.' >expected.txt
-  cmp expected.txt refused.txt || { diff expected.txt refused.txt; fail "a changed pool was not refused"; }
+  # One character changed, of a string or of the checksum line: the
+  # program says so and stops.
+  cp itogi.pool good.pool
+  for change in '2s/(/[/|! Файл пула испорчен.' '$s/.$/x/|! Последняя строка пула испорчена.'; do
+    cp good.pool itogi.pool
+    sed -i "${change%%|*}" itogi.pool
+    ./itogi <input.txt >refused.txt || fail "the program ended with status $?"
+    printf '%s\n' "${change#*|}" >expected.txt
+    cmp expected.txt refused.txt || { diff expected.txt refused.txt; fail "a changed pool was not refused"; }
+  done
   ;;
 *) fail "unknown case" ;;
 esac
