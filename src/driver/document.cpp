@@ -104,7 +104,22 @@ void PAV_WRITE_BYTE(ASCII_CODE c) {
 }
 
 void PAV_WRITE(const char* bytes, int len) {
-  for (int i = 0; i < len; ++i) PAV_WRITE_BYTE(static_cast<ASCII_CODE>(bytes[i]));
+  if (!PAV_OPENED) return;
+  const bool utf8 = PAV_ENCODING == encoding::Encoding::utf8;
+  for (int i = 0; i < len; ++i) {
+    const auto c = static_cast<ASCII_CODE>(bytes[i]);
+    if (PAV_FILL + 4 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
+    if (c < 0x80) {
+      PAV_BLOCK[PAV_FILL++] = static_cast<char>(c);
+    } else if (utf8) {
+      // Four bytes are always stored; the length says how many count.
+      const uint32_t word = PAV_UTF8_WORD[c];
+      std::memcpy(PAV_BLOCK + PAV_FILL, &word, 4);
+      PAV_FILL += static_cast<int>(word >> 24);
+    } else {
+      PAV_WRITE_BYTE(c);
+    }
+  }
 }
 
 void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent) {

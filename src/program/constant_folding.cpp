@@ -65,7 +65,8 @@ constexpr int64_t kLargest = INT32_MAX;
 
 class Folder {
  public:
-  Folder(const Collection& c, const std::vector<Token>& in) : c_(c), in_(in) {
+  // Folds in place: what is written never overtakes what is read.
+  Folder(const Collection& c, std::vector<Token>& in) : c_(c), in_(in) {
     // Each name's role, once.
     name_role_.assign(c.names.size(), Role::operand);
     for (size_t k = 0; k < c.names.size(); ++k)
@@ -73,8 +74,7 @@ class Folder {
         if (same_word(c.names[k], w.word)) name_role_[k] = w.role;
   }
 
-  std::vector<Token> run() {
-    out_.reserve(in_.size());
+  void run() {
     for (size_t i = 0; i < in_.size();) {
       const Role r = role(i);
       if (r == Role::constant || r == Role::plus || r == Role::minus) {
@@ -83,11 +83,11 @@ class Folder {
           continue;
         }
       }
-      out_.push_back(in_[i]);
+      in_[written_++] = in_[i];
       if (r != Role::transparent) before_ = r;
       ++i;
     }
-    return std::move(out_);
+    in_.resize(written_);
   }
 
  private:
@@ -182,7 +182,7 @@ class Folder {
     return true;
   }
 
-  // Folds the run that begins at in_[i] (a sign or a constant) into out_
+  // Folds the run that begins at in_[i] (a sign or a constant), writes it
   // and returns where it ends; 0 when there is none to fold.
   size_t fold_from(size_t i) {
     bool after_operand = false;
@@ -213,14 +213,14 @@ class Folder {
     if (!changed || role(end) == Role::opaque) return 0;
     Token folded{Kind::number, in_[i].spaces, static_cast<uint32_t>(static_cast<int32_t>(total)),
                  after_operand ? kSignedNumber : 0, in_[i].origin, in_[i].use};
-    out_.push_back(folded);
+    in_[written_++] = folded;
     before_ = Role::constant;
     return end;
   }
 
   const Collection& c_;
-  const std::vector<Token>& in_;
-  std::vector<Token> out_;
+  std::vector<Token>& in_;
+  size_t written_ = 0;  // tokens written, at the front of in_
   std::vector<Role> name_role_;
   Role before_ = Role::start;  // the last token written that is not transparent
 };
@@ -229,7 +229,7 @@ class Folder {
 
 void fold_constants(const Collection& c, std::vector<Token>& program) {
   Folder f(c, program);
-  program = f.run();
+  f.run();
 }
 
 }  // namespace program

@@ -15,6 +15,9 @@ bool is_word_char(unsigned char ch) {
 // Text inside a comment: braces become parentheses, and "*)" and "(*",
 // which end and begin comments in standard Pascal, get a blank between.
 std::string defused(std::string_view s) {
+  bool plain = true;
+  for (char ch : s) plain = plain && ch != '{' && ch != '}' && ch != '(' && ch != '*';
+  if (plain) return std::string(s);
   std::string out;
   out.reserve(s.size());
   for (char ch : s) {

@@ -63,12 +63,18 @@ std::string map_text(const MapFile& m) {
   for (size_t k = 0; k < m.files.size(); ++k) s += "file\t" + std::to_string(k + 1) + "\t" + m.files[k] + "\n";
   for (const auto& [number, name] : m.modules) s += "module\t" + std::to_string(number) + "\t" + name + "\n";
   for (const auto& [latin, written] : m.names) s += "name\t" + latin + "\t" + written + "\n";
+  // The numbers go straight into the text: the lines are most of it.
+  const auto put = [&s](long v) {
+    char digits[24];
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  };
   for (size_t k = 0; k < m.lines.size(); ++k) {
-    s += "line\t" + std::to_string(k + 1);
+    s += "line\t";
+    put(static_cast<long>(k + 1));
     for (const MapPiece& p : m.lines[k]) {
       for (int v : {p.column, p.file, p.line, p.source_column, p.module, p.use_file, p.use_line}) {
         s += '\t';
-        s += std::to_string(v);
+        put(v);
       }
     }
     s += '\n';

@@ -164,6 +164,9 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   program::check_modules(source, found);
   program::compute_numeric_macros(source, found);
   std::vector<program::Token> text = program::expand(source, found, EXPANSION_LIMITS);
+  // The code parts are all in the program now: their memory serves what follows.
+  source.unnamed = {};
+  source.named = {};
   program::PoolFile pool;
   if (source.pool_program) pool = program::make_pool_file(source.strings, PAV_ENCODING == encoding::Encoding::utf8);
   program::resolve_strings(source, pool.checksum, text);
