@@ -564,19 +564,33 @@ class Back {
     return true;
   }
 
-  bool insert(const Hunk& h) {
-    std::vector<std::string> lines;
-    if (const auto before = tied(h.old_first - 1)) {
-      for (int j = h.new_first; j < h.new_end; ++j) lines.push_back(as_source(edited_[static_cast<size_t>(j)], shift(h.old_first - 1)));
-      std::vector<std::string>& to = edits(before->first)[before->second].after;
-      to.insert(to.end(), lines.begin(), lines.end());
-      return true;
+  // The indentation of the program lines of a module beyond their source
+  // lines, from a line written from one source line of it.
+  std::optional<int> module_shift(int file, int module) const {
+    for (size_t k = 0; k < map_.lines.size(); ++k) {
+      const MapPiece& p = map_.lines[k].front();
+      if (p.file == file && p.module == module && tied(static_cast<int>(k))) return shift(static_cast<int>(k));
     }
-    if (const auto after = tied(h.old_first)) {
-      for (int j = h.new_first; j < h.new_end; ++j) lines.push_back(as_source(edited_[static_cast<size_t>(j)], shift(h.old_first)));
-      std::vector<std::string>& to = edits(after->first)[after->second].before;
-      to.insert(to.end(), lines.begin(), lines.end());
+    return std::nullopt;
+  }
+
+  // New lines go after the source line of the program line before them,
+  // or before that of the line after them; after a line that ends with
+  // text from elsewhere (the last line of a module and the ";" after its
+  // reference), after the line that text ends.
+  bool insert(const Hunk& h) {
+    auto put = [&](std::pair<int, int> place, int by, bool after) {
+      std::vector<std::string>& to = after ? edits(place.first)[place.second].after : edits(place.first)[place.second].before;
+      for (int j = h.new_first; j < h.new_end; ++j) to.push_back(as_source(edited_[static_cast<size_t>(j)], by));
       return true;
+    };
+    if (const auto before = tied(h.old_first - 1)) return put(*before, shift(h.old_first - 1), true);
+    if (const auto after = tied(h.old_first)) return put(*after, shift(h.old_first), false);
+    if (h.old_first >= 1 && h.old_first <= static_cast<int>(map_.lines.size())) {
+      const MapPiece& last = map_.lines[static_cast<size_t>(h.old_first - 1)].back();
+      if (last.file >= 1 && last.file <= static_cast<int>(files_.size()) && last.use_file == 0 &&
+          uses_.at({last.file, last.line}) == 1)
+        if (const auto by = module_shift(last.file, last.module)) return put({last.file, last.line}, *by, true);
     }
     return refuse(h, "строки вокруг не из одной строки исходного текста, написанной один раз");
   }

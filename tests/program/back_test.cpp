@@ -84,6 +84,8 @@ const std::vector<Case>& cases() {
        "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n@x\nx := x + 1\n@y\nx := x + 3\n@z\n", 0, ""},
       {"new_line", {{11, 0, {"  x := 0;"}}},
        "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n@x\nсчёт := 1;\n@y\nсчёт := 1;\nx := 0;\n@z\n", 0, ""},
+      {"new_line_after_a_module", {{15, 0, {"  y := 0;"}}},
+       "@x\n  @<Count@>;\n@y\n  @<Count@>;\n  y := 0;\n@z\n@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n", 0, ""},
       {"deleted_line", {{11, 1, {}}},
        "@x\n  writeln(x, y)\n@y\n  writeln(x, y, счёт)\n@z\n@x\nx := x + 1\n@y\n@z\n", 0, ""},
       {"line_of_the_second_place_of_a_module", {{14, 1, {"  y := y + 5;"}}},
