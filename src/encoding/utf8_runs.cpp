@@ -217,6 +217,9 @@ inline bool has_cp866_character(const uint8_t* p, uint64_t leads) {
   for (; leads != 0; leads &= leads - 1) {
     const int i = __builtin_ctzll(leads);
     if (steps[p[i] * 256 + p[i + 1]].length == 2) return true;
+    // The no-break space is left out of the steps (it is typography), but
+    // it is a character of 866 all the same.
+    if (p[i] == 0xC2 && p[i + 1] == 0xA0) return true;
   }
   return false;
 }
