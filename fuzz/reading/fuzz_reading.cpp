@@ -7,6 +7,7 @@
 // and a fault) however they are cut, and every byte of those code pages
 // must come back from its character; and the encoding's guess, the words'
 // scores included, must not depend on how the text is cut.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -83,7 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       cut.feed(p, static_cast<size_t>(end - p) < piece ? static_cast<size_t>(end - p) : piece);
     if (whole.result() != cut.result() || whole.ascii_only() != cut.ascii_only()) std::abort();
     for (Encoding page : {Encoding::cp866, Encoding::cp1251, Encoding::koi8r})
-      if (whole.words().score(page) != cut.words().score(page)) std::abort();
+      if (whole.words().score(page) != cut.words().score(page) ||
+          whole.words().against(page) != cut.words().against(page))
+        std::abort();
+    // The bad bytes it counts are those the reading names, up to a Ctrl-Z
+    // (after the byte-order mark it looks no further).
+    if (whole.bad_bytes() != cut.bad_bytes()) std::abort();
+    int64_t not_utf8 = 0;
+    for (const auto& fault : read_utf8_plainly(text, std::find(text, end, uint8_t{26})).faults)
+      not_utf8 += fault.kind == encoding::FaultKind::not_utf8;
+    if (!whole.has_bom() && whole.bad_bytes() != std::min<int64_t>(not_utf8, 1000)) std::abort();
   }
   encoding::limit_simd(Simd::avx512);
   // The bytes as 1251 and as KOI8-R.

@@ -28,6 +28,12 @@ std::string CHARACTER_TEXT(char32_t c) {
   return "«" + std::string(bytes, static_cast<size_t>(n)) + "» " + code;
 }
 
+std::string BYTE_TEXT(uint8_t b) {
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(b));
+  return code;
+}
+
 void TRANSWIN(FILE_NAME& T) {
   for (int i = 0; i < T.LEN; ++i) {
     int c = static_cast<unsigned char>(T.TEXT[i]);

@@ -99,6 +99,8 @@ inline const encoding::Typography& TYPOGRAPHY_OF(int c) { return encoding::typog
 // A character for a message: «€» U+20AC (only the code for a control
 // character, or on a console in code page 866, which lacks the guillemets).
 std::string CHARACTER_TEXT(char32_t c);
+// A byte for a message: 0x8E.
+std::string BYTE_TEXT(uint8_t b);
 void TRANSWIN(FILE_NAME& T);
 FILE_NAME TRANSDOS(const FILE_NAME& T);
 

@@ -6,6 +6,24 @@ namespace encoding {
 namespace {
 constexpr uint8_t kBom[3] = {0xEF, 0xBB, 0xBF};
 constexpr uint8_t kCtrlZ = 26;
+// A text that is UTF-8 but for a few bytes is UTF-8 with errors: at most
+// one bad byte for every kCharactersPerBadByte characters beyond ASCII, and
+// fewer than kMostBadBytes in all (a text with more is no UTF-8 text with
+// a few slips, and is no longer looked at as one).
+constexpr int64_t kCharactersPerBadByte = 32;
+constexpr int64_t kMostBadBytes = 1000;
+
+// The characters beyond ASCII in [p, end), text that is UTF-8: its lead bytes.
+int64_t count_lead_bytes(const uint8_t* p, const uint8_t* end) {
+  int64_t n = 0;
+  for (; end - p >= 8; p += 8) {
+    uint64_t w;
+    __builtin_memcpy(&w, p, 8);
+    n += __builtin_popcountll(w & (w << 1) & 0x8080808080808080ull);
+  }
+  for (; p < end; ++p) n += *p >= 0xC0;
+  return n;
+}
 }  // namespace
 
 void EncodingDetector::feed(const uint8_t* data, size_t size) {
@@ -13,6 +31,7 @@ void EncodingDetector::feed(const uint8_t* data, size_t size) {
   const uint8_t* end = data + size;
   if (counting_) {
     words_.feed(p, end);
+    scan(p, end);
     return;
   }
   // The first three bytes decide about the byte-order mark.
@@ -27,6 +46,7 @@ void EncodingDetector::feed(const uint8_t* data, size_t size) {
         tail_size_ = 0;
         start_counting(head_, at, head_ + head_size_);
         words_.feed(p, end);
+        scan(p, end);
         return;
       }
     }
@@ -67,21 +87,33 @@ void EncodingDetector::start_counting(const uint8_t* begin, const uint8_t* at, c
   if (at != nullptr) words_.feed(at, end);
 }
 
+void EncodingDetector::add_bad_bytes(int n) {
+  bad_bytes_ = bad_bytes_ + n < kMostBadBytes ? bad_bytes_ + n : kMostBadBytes;
+}
+
+// Counts the characters beyond ASCII and the bytes that break UTF-8;
+// returns where UTF-8 broke first, when it broke in [p, end).
 const uint8_t* EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
-  if (ended_ || !valid_) return nullptr;
+  if (ended_ || bad_bytes_ >= kMostBadBytes) return nullptr;
   const uint8_t* const begin = p;
+  const uint8_t* first_break = nullptr;
   // A character cut by the end of the previous block is finished first.
   while (pending_size_ > 0 && p < end) {
     pending_[pending_size_++] = *p++;
     char32_t cp;
     int n = decode_utf8(pending_, pending_ + pending_size_, cp);
     if (n < 0) {
+      // The bytes before this one are bad, and this one is read again.
+      add_bad_bytes(pending_size_ - 1);
+      pending_size_ = 0;
+      --p;
       // The character began before this block: its word did too.
+      if (valid_) first_break = begin;
       valid_ = false;
-      return begin;
     }
     if (n > 0) {
       pending_size_ = 0;
+      ++characters_;
       if (is_cp866_non_ascii(cp)) cp866_char_ = true;
     }
   }
@@ -90,9 +122,13 @@ const uint8_t* EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
     // Long runs in blocks, then ASCII and the two-byte characters of code
     // page 866 a table step each, then anything else one character at a time.
     bool simple_non_ascii = false, simple_cp866 = false;
-    p += skip_simple_utf8(p, end, &simple_non_ascii, &simple_cp866);
-    if (simple_non_ascii) non_ascii_ = true;
+    const size_t skipped = skip_simple_utf8(p, end, &simple_non_ascii, &simple_cp866);
+    if (simple_non_ascii) {
+      non_ascii_ = true;
+      characters_ += count_lead_bytes(p, p + skipped);
+    }
     if (simple_cp866) cp866_char_ = true;
+    p += skipped;
     // Where the blocks stop, a block's worth of characters a table step
     // each, then back to the blocks.
     const uint8_t* const stop = end - p > 16 ? p + 16 : end - 1;
@@ -101,6 +137,7 @@ const uint8_t* EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
       const Utf8Step step = steps[p[0] * 256 + p[1]];
       if (step.length == 0) break;
       seen |= step.byte;
+      characters_ += step.length - 1;
       p += step.length;
     }
     if (seen >= 0x80) non_ascii_ = cp866_char_ = true;
@@ -108,23 +145,30 @@ const uint8_t* EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
     if (p >= stop && p < end - 1) continue;
     if (*p == kCtrlZ) {
       ended_ = true;
-      return nullptr;
+      return first_break;
     }
     non_ascii_ = non_ascii_ || *p >= 0x80;
     char32_t cp;
     int n = decode_utf8(p, end, cp);
     if (n < 0) {
+      if (valid_) first_break = p;
       valid_ = false;
-      return p;
+      ++p;
+      add_bad_bytes(1);
+      if (bad_bytes_ >= kMostBadBytes) return first_break;
+      continue;
     }
     if (n == 0) {
       while (p < end) pending_[pending_size_++] = *p++;
-      return nullptr;
+      return first_break;
     }
-    if (!cp866_char_ && cp >= 0x80 && is_cp866_non_ascii(cp)) cp866_char_ = true;
+    if (cp >= 0x80) {
+      ++characters_;
+      if (!cp866_char_ && is_cp866_non_ascii(cp)) cp866_char_ = true;
+    }
     p += n;
   }
-  return nullptr;
+  return first_break;
 }
 
 Encoding EncodingDetector::result() {
@@ -137,12 +181,19 @@ Encoding EncodingDetector::result() {
     }
   }
   if (bom_) return Encoding::utf8;
-  if (pending_size_ > 0 && !ended_ && valid_) {
-    // The text ends inside a character: its word is the last one.
-    valid_ = false;
-    start_counting(nullptr, nullptr, nullptr);
+  if (pending_size_ > 0 && !ended_) {
+    // The text ends inside a character: its bytes are bad, and when it
+    // was UTF-8 so far, its word is the last one.
+    add_bad_bytes(pending_size_);
+    pending_size_ = 0;
+    if (valid_) {
+      valid_ = false;
+      start_counting(nullptr, nullptr, nullptr);
+    }
   }
   if (valid_) return cp866_char_ ? Encoding::utf8 : Encoding::cp866;
+  if (cp866_char_ && bad_bytes_ < kMostBadBytes && characters_ >= kCharactersPerBadByte * bad_bytes_)
+    return Encoding::utf8;
   words_.finish();
   return words_.best();
 }

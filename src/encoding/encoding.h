@@ -193,13 +193,16 @@ class TextToCp866 {
 // ---------------------------------------------------------------- guessing
 // How Russian words fall over the bytes: the text's runs of bytes from 128
 // up (its words, as far as code page bytes go) read in each single-byte
-// code page.  A run counts for a code page when it reads there as a
-// Russian word: Russian letters only, in lower case or capitalised, with a
-// vowel (or one of the one-letter words в, к, с), no letter three times
-// running and no ъ, ь or ы first.  Each code page scores the letters of its
-// words; a run with a byte that is no letter in KOI8-R scores its length
-// against KOI8-R (where 866 draws frames, KOI8-R has its small letters);
-// runs longer than kLongest bytes count for none.  A Ctrl-Z ends the text.
+// code page.  A run counts for 866 when it reads there as a Russian word:
+// Russian letters only, in lower case or capitalised, with a vowel (or one
+// of the one-letter words в, к, с), no letter three times running and no
+// ъ, ь or ы first.  For 1251 and KOI8-R a run is cut at their punctuation
+// (quotes, dashes, №); a piece of two letters or more that is such a word
+// and has no letter pair Russian words practically never have counts for
+// them, while a piece with anything that is no Russian letter there, or
+// three letters or more that make no such word, counts against them
+// (words in capitals and single letters count neither way); runs longer
+// than kLongest bytes count against them.  A Ctrl-Z ends the text.
 class RussianWords {
  public:
   static constexpr int kLongest = 32;
@@ -208,15 +211,20 @@ class RussianWords {
   void finish();
   // The letters of words in cp866, cp1251 and koi8r.
   int64_t score(Encoding page) const;
-  // 1251 or KOI8-R (the higher, 1251 on a tie) when it scores at least 2
-  // and more than twice what 866 does; 866 otherwise.
+  // The bytes that read as no Russian in cp1251 and koi8r.
+  int64_t against(Encoding page) const;
+  // 1251 or KOI8-R (the higher score, 1251 on a tie) on clear evidence
+  // alone: words of three letters or more score at least 3 there, it
+  // scores more than twice what 866 scores and at least four times what
+  // counts against it; 866 otherwise.
   Encoding best() const;
 
  private:
-  int64_t scores_[3] = {};
+  int64_t good_[3] = {};
+  int64_t bad_[3] = {};
+  int64_t long_[3] = {};  // the letters of good words of three letters or more
   uint8_t word_[kLongest] = {};
-  int length_ = 0;
-  bool too_long_ = false;
+  int length_ = 0;  // of the run so far (its first kLongest bytes are kept)
   bool ended_ = false;
   void end_word();
 };
@@ -224,7 +232,9 @@ class RussianWords {
 // The encoding of a text seen block by block, with memory that does not
 // grow: UTF-8 when it begins with the byte-order mark, or when all its bytes
 // form UTF-8 and at least one of the characters is a non-ASCII character of
-// code page 866.  Otherwise the words decide (RussianWords::best), from the
+// code page 866, or when it would but for a few bad bytes (at most one for
+// every 32 characters beyond ASCII, fewer than 1000 in all): UTF-8 with
+// errors.  Otherwise the words decide (RussianWords::best), from the
 // word where the text stops being UTF-8 on: code page 866 unless the text
 // reads as Russian words far better in 1251 or KOI8-R.  A Ctrl-Z (byte 26)
 // ends the text as it ends the reading of a source.
@@ -237,6 +247,9 @@ class EncodingDetector {
   // Nothing but ASCII (and no mark): the text reads the same either way.
   bool ascii_only() const { return !bom_ && !non_ascii_; }
   const RussianWords& words() const { return words_; }
+  // The bytes that are no part of a UTF-8 character, up to the first
+  // Ctrl-Z (counted up to 1000).
+  int64_t bad_bytes() const { return bad_bytes_; }
 
  private:
   bool started_ = false;    // the first bytes have been looked at
@@ -246,6 +259,8 @@ class EncodingDetector {
   bool cp866_char_ = false; // a non-ASCII character of code page 866 was seen
   bool non_ascii_ = false;  // a byte from 128 up was seen
   bool counting_ = false;   // the words are being counted
+  int64_t characters_ = 0;  // UTF-8 characters beyond ASCII
+  int64_t bad_bytes_ = 0;   // bytes that are no part of a UTF-8 character
   uint8_t pending_[4] = {};
   int pending_size_ = 0;     // bytes of a character cut by the block end
   uint8_t head_[3] = {};
@@ -259,6 +274,7 @@ class EncodingDetector {
   const uint8_t* scan(const uint8_t* p, const uint8_t* end);
   void start_counting(const uint8_t* begin, const uint8_t* at, const uint8_t* end);
   void keep_tail(const uint8_t* begin, const uint8_t* end);
+  void add_bad_bytes(int n);
 };
 
 struct DetectedEncoding {

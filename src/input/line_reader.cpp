@@ -272,7 +272,7 @@ void REPORT_FAULTS() {
     if (FAULT_KIND[k] == encoding::FaultKind::not_in_cp866)
       REPORT_ERROR(("! Символа нет в кодовой странице 866: " + CHARACTER_TEXT(FAULT_CHARACTER[k])).c_str());
     else if (FAULT_KIND[k] == encoding::FaultKind::not_utf8)
-      REPORT_ERROR("! Неверный байт UTF-8");
+      REPORT_ERROR(("! Неверный байт UTF-8 " + BYTE_TEXT(static_cast<uint8_t>(FAULT_CHARACTER[k]))).c_str());
   }
   BUFFER[LIMIT] = after;
   FAULT_COUNT = 0;

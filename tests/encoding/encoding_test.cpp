@@ -106,6 +106,7 @@ TEST(EncodingGuess, DecidesFromTheWholeText) {
       {"an 866 byte after a Ctrl-Z is not read", "Мир\x1A\xE0", Encoding::utf8, false},
       {"Russian only after a Ctrl-Z", "abc\x1A" "Мир", Encoding::cp866, true},
       {"a broken mark", "\xEF\xBB" "A", Encoding::cp866, false},
+      {"a lone no-break space among long ASCII runs", std::string(40, 'a') + "\xC2\xA0" + std::string(40, 'a'), Encoding::utf8, false},
       {"an overlong form in a long Russian text", std::string(80, 'a') + "Мир мир мир мир мир мир мир \xC0\x80 мир мир мир мир мир мир мир мир мир мир",
        Encoding::cp866, false},
   };
@@ -213,6 +214,14 @@ TEST(EncodingGuess, Cp866IsNeverTakenForAnotherCodePage) {
       "эх тут рот сон эхо",
       "Ёлка раз так\n",
       "@ Ёж. @p x:=y; {Ёж}",
+      // 866's Ukrainian and Belarusian letters, bytes F0..F7: 1251's р..ч,
+      // alone, beside a few short Russian words, and beside a frame.
+      "@ Буквы. @p x:=y; {ЁёЄєЇїЎў}\n",
+      "@ Ёж и {ЁёЄєЇїЎў}\n",
+      "@ Ёж {╔══╗ ЁёЄєЇїЎў ╚══╝} и\n",
+      "@ x ЄєЄ y\n",
+      // Block graphics alone: KOI8-R's small letters.
+      "{ ▄█▄ }\n",
   };
   for (const std::string& text : texts) {
     const std::string bytes = encoding::utf8_to_cp866(text);  // box drawing too
@@ -397,6 +406,129 @@ TEST(Cp866Writing, RunsAgreeWithTheTable) {
           EXPECT_GE(taken + 32, simple) << name_of(level) << ", shifted " << shift;
         }
       }
+    }
+  }
+}
+
+}  // namespace
+
+// The guess over many generated files, with fixed seeds: 866 sources of
+// random runs of its letters and pseudographic characters among the
+// format's syntax stay 866; Russian sentences in 1251 and KOI8-R, sources
+// and change files, are taken for what they are; UTF-8 with a few stray
+// bytes is UTF-8, and the reading names every stray byte.
+namespace {
+
+struct Random {
+  uint32_t state;
+  uint32_t below(uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  }
+};
+
+const std::vector<std::string> kSyntax = {
+    "@ ", "@* ", "@p ", "@<Имя@>=", "@<", "@>", "@d ", " == ", ":=", "begin ", "end;", "{", "}", "|x|",
+    "(", ")", ";", " ", " ", "\n", "writeln('", "')", "@^", "@.", "if ", " then ", "x1", "42",
+};
+
+const std::vector<std::string> kSentences = {
+    "Съешь же ещё этих мягких французских булок, да выпей чаю.",
+    "Программа печатает таблицу квадратов первых десяти чисел и ждёт нажатия клавиши.",
+    "В лесу родилась ёлочка, в лесу она росла, зимой и летом стройная, зелёная была.",
+    "Модуль читает строку и считает слова; пустые строки пропускаются.",
+    "Если файл не найден, процедура сообщает об ошибке и завершает работу.",
+    "Вчера мы гуляли в парке, а сегодня будем решать задачи по геометрии.",
+    "Здесь объявляются глобальные переменные, счётчики и флажки, нужные всем частям программы.",
+    "Лёгкий ветер шевелил жёлтые листья, и тихо журчал ручей под мостом.",
+    "Цикл повторяется, пока указатель не дойдёт до конца списка.",
+    "«Таблица» — это массив записей, отсортированный по ключу…",
+};
+
+// to_page, with the quotes, the dash and the ellipsis of 1251 (0xAB, 0xBB,
+// 0x97, 0x85).
+std::string to_page_with_typography(const std::string& utf8, Encoding page) {
+  const std::vector<std::pair<std::string, char>> marks = {{"«", '\xAB'}, {"»", '\xBB'}, {"—", '\x97'}, {"…", '\x85'}};
+  std::string out, piece;
+  for (size_t at = 0; at < utf8.size();) {
+    bool mark = false;
+    for (const auto& [text, byte] : marks) {
+      if (page == Encoding::cp1251 && utf8.compare(at, text.size(), text) == 0) {
+        out += to_page(piece, page) + byte;
+        piece.clear();
+        at += text.size();
+        mark = true;
+      }
+    }
+    if (!mark) piece += utf8[at++];
+  }
+  return out + to_page(piece, page);
+}
+
+std::string random_866_source(Random& r) {
+  std::string pool;  // every letter and pseudographic character of 866
+  for (int b = 0x80; b <= 0xF7; ++b) pool += static_cast<char>(b);
+  std::string out;
+  const int pieces = 2 + static_cast<int>(r.below(40));
+  for (int k = 0; k < pieces; ++k) {
+    out += kSyntax[r.below(static_cast<uint32_t>(kSyntax.size()))];
+    if (r.below(2) == 0) continue;
+    const int run = 1 + static_cast<int>(r.below(8));
+    for (int j = 0; j < run; ++j) out += pool[r.below(static_cast<uint32_t>(pool.size()))];
+  }
+  return out;
+}
+
+std::string random_sentences(Random& r, int count) {
+  std::string out = "@ ";
+  for (int k = 0; k < count; ++k) out += kSentences[r.below(static_cast<uint32_t>(kSentences.size()))] + (k % 2 ? "\n" : " ");
+  return out + "\n@p x:=y;\n";
+}
+
+TEST(EncodingGuess, HoldsOverGeneratedFiles) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    Random r{seed};
+    const std::string cp866 = random_866_source(r);
+    for (size_t block : {size_t{7}, size_t{4096}})
+      EXPECT_EQ(guess(cp866, block), Encoding::cp866) << "seed " << seed << ": " << encoding::cp866_to_utf8(cp866);
+
+    const std::string prose = random_sentences(r, 1 + static_cast<int>(r.below(3)));
+    const std::string change = "@x\nbegin\n@y\n" + kSentences[r.below(static_cast<uint32_t>(kSentences.size()))] + "\n@z\n";
+    for (Encoding page : {Encoding::cp1251, Encoding::koi8r}) {
+      // The quotes, dash and ellipsis as 1251 has them; KOI8-R lacks them.
+      std::string source = prose, changes = change;
+      if (page == Encoding::koi8r) {
+        for (auto [from, to] : {std::pair{"«", "\""}, std::pair{"»", "\""}, std::pair{"—", "-"}, std::pair{"…", "..."}}) {
+          for (std::string* t : {&source, &changes})
+            for (size_t at; (at = t->find(from)) != std::string::npos;) t->replace(at, std::string(from).size(), to);
+        }
+      }
+      EXPECT_EQ(guess(to_page_with_typography(source, page), 4096), page) << "seed " << seed << ": " << source;
+      EXPECT_EQ(guess(to_page_with_typography(changes, page), 4096), page) << "seed " << seed << ": " << changes;
+    }
+
+    // UTF-8 with one, two or ten stray bytes, at places between characters
+    // that are never next to one another.
+    for (int strays : {1, 2, 10}) {
+      std::string text = random_sentences(r, 8);
+      std::vector<size_t> places;
+      for (size_t at = 1; at < text.size(); ++at)
+        if ((static_cast<uint8_t>(text[at]) & 0xC0) != 0x80 && (places.empty() || at > places.back() + 1)) places.push_back(at);
+      std::vector<size_t> chosen;
+      for (int k = 0; k < strays; ++k) chosen.push_back(places[(places.size() / strays) * k + r.below(static_cast<uint32_t>(places.size() / strays))]);
+      const uint8_t kStray[] = {0x8E, 0xC3, 0xFF, 0xD0, 0x80, 0xE2};
+      std::vector<uint8_t> bytes;
+      for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+        const uint8_t b = kStray[r.below(sizeof kStray)];
+        text.insert(*it, 1, static_cast<char>(b));
+        bytes.insert(bytes.begin(), b);
+      }
+      for (size_t block : {size_t{3}, size_t{4096}})
+        EXPECT_EQ(guess(text, block), Encoding::utf8) << "seed " << seed << ", " << strays << " stray bytes";
+      std::vector<uint8_t> named;
+      for (const auto& fault : read_in_pieces(text, 4096).faults)
+        if (fault.kind == FaultKind::not_utf8) named.push_back(static_cast<uint8_t>(fault.character));
+      EXPECT_EQ(named, bytes) << "seed " << seed << ", " << strays << " stray bytes";
     }
   }
 }

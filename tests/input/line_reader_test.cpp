@@ -292,12 +292,12 @@ TEST_F(LineReaderTest, Utf8CharactersOutsideTheCodePageAreReported) {
   std::string shown = capture_console([] { GET_LINE(); });
   EXPECT_EQ(current_line(), cp866("?Да") + "\x02" + cp866(" ?!"));
   EXPECT_EQ(shown, cp866("\n! Символа нет в кодовой странице 866: U+20AC. (Строка.1)\n?\n Да? ?! "
-                         "\n! Неверный байт UTF-8. (Строка.1)\n?Да? ?\n      ! "));
+                         "\n! Неверный байт UTF-8 0xFF. (Строка.1)\n?Да? ?\n      ! "));
   CONSOLE_IN_UTF8 = true;
   open_source(source);
   shown = capture_console([] { GET_LINE(); });
   EXPECT_EQ(shown, "\n! Символа нет в кодовой странице 866: «€» U+20AC. (Строка.1)\n?\n Да» ?! "
-                   "\n! Неверный байт UTF-8. (Строка.1)\n?Да» ?\n      ! ");
+                   "\n! Неверный байт UTF-8 0xFF. (Строка.1)\n?Да» ?\n      ! ");
   EXPECT_EQ(HISTORY, HIST_ERROR);
   CONSOLE_IN_UTF8 = false;
 }
