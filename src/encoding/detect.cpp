@@ -13,17 +13,6 @@ constexpr uint8_t kCtrlZ = 26;
 constexpr int64_t kCharactersPerBadByte = 32;
 constexpr int64_t kMostBadBytes = 1000;
 
-// The characters beyond ASCII in [p, end), text that is UTF-8: its lead bytes.
-int64_t count_lead_bytes(const uint8_t* p, const uint8_t* end) {
-  int64_t n = 0;
-  for (; end - p >= 8; p += 8) {
-    uint64_t w;
-    __builtin_memcpy(&w, p, 8);
-    n += __builtin_popcountll(w & (w << 1) & 0x8080808080808080ull);
-  }
-  for (; p < end; ++p) n += *p >= 0xC0;
-  return n;
-}
 }  // namespace
 
 void EncodingDetector::feed(const uint8_t* data, size_t size) {
@@ -122,13 +111,9 @@ const uint8_t* EncodingDetector::scan(const uint8_t* p, const uint8_t* end) {
     // Long runs in blocks, then ASCII and the two-byte characters of code
     // page 866 a table step each, then anything else one character at a time.
     bool simple_non_ascii = false, simple_cp866 = false;
-    const size_t skipped = skip_simple_utf8(p, end, &simple_non_ascii, &simple_cp866);
-    if (simple_non_ascii) {
-      non_ascii_ = true;
-      characters_ += count_lead_bytes(p, p + skipped);
-    }
+    p += skip_simple_utf8(p, end, &simple_non_ascii, &simple_cp866, &characters_);
+    if (simple_non_ascii) non_ascii_ = true;
     if (simple_cp866) cp866_char_ = true;
-    p += skipped;
     // Where the blocks stop, a block's worth of characters a table step
     // each, then back to the blocks.
     const uint8_t* const stop = end - p > 16 ? p + 16 : end - 1;

@@ -106,9 +106,11 @@ const Utf8Step* utf8_step_table();
 size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, size_t* written);
 // The longest beginning of [p, end) that is ASCII without Ctrl-Z and whole
 // two-byte characters; sets *non_ascii when it holds any character outside
-// ASCII, *cp866 when one of those is a character of code page 866.  Stops
-// early as it likes.
-size_t skip_simple_utf8(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866);
+// ASCII, *cp866 when one of those is a character of code page 866, and
+// adds the count of those characters to *characters when it is given.
+// Stops early as it likes.
+size_t skip_simple_utf8(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866,
+                        int64_t* characters = nullptr);
 
 // Decodes one character from [p, end).  Returns the number of bytes it
 // takes: 1..4 with cp set; 0 when the bytes so far are a valid but

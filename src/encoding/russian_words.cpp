@@ -89,11 +89,13 @@ struct Tables {
 };
 const Tables kTables;
 
-constexpr bool is_vowel(int letter) {
+constexpr std::array<bool, kLetterCount> kVowels = [] {
+  std::array<bool, kLetterCount> vowels{};
   for (char16_t v : u"аеёиоуыэюя")
-    if (v != 0 && letter_of(v) == letter) return true;
-  return false;
-}
+    if (v != 0) vowels[letter_of(v)] = true;
+  return vowels;
+}();
+constexpr bool is_vowel(int letter) { return kVowels[letter]; }
 constexpr bool is_one_letter_word(int letter) {
   return is_vowel(letter) || letter == letter_of(u'в') || letter == letter_of(u'к') || letter == letter_of(u'с');
 }

@@ -224,7 +224,7 @@ inline bool has_cp866_character(const uint8_t* p, uint64_t leads) {
   return false;
 }
 
-size_t skip_blocks(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866) {
+size_t skip_blocks(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866, int64_t* characters) {
   const uint8_t* const begin = p;
   while (end - p >= 17) {
     const __m128i v = load16(p);
@@ -241,13 +241,15 @@ size_t skip_blocks(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* 
     if (n == 0 || mask_of(stop) != 0) break;
     *non_ascii = true;
     if (!*cp866 && has_cp866_character(p, lead & ((1u << n) - 1))) *cp866 = true;
+    *characters += __builtin_popcount(lead & ((1u << n) - 1));
     p += n;
   }
   return static_cast<size_t>(p - begin);
 }
 
 // The loop of skip_blocks sixty-four bytes at a time.
-RIVIZI_AVX512 size_t skip_wide(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866) {
+RIVIZI_AVX512 size_t skip_wide(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866,
+                                int64_t* characters) {
   const uint8_t* const begin = p;
   while (end - p >= 65) {
     const __m512i v = _mm512_loadu_si512(p);
@@ -268,9 +270,10 @@ RIVIZI_AVX512 size_t skip_wide(const uint8_t* p, const uint8_t* end, bool* non_a
     const int n = (lead >> 63) != 0 ? 63 : 64;
     *non_ascii = true;
     if (!*cp866 && has_cp866_character(p, n == 64 ? lead : lead & ~(1ull << 63))) *cp866 = true;
+    *characters += __builtin_popcountll(n == 64 ? lead : lead & ~(1ull << 63));
     p += n;
   }
-  return static_cast<size_t>(p - begin) + skip_blocks(p, end, non_ascii, cp866);
+  return static_cast<size_t>(p - begin) + skip_blocks(p, end, non_ascii, cp866, characters);
 }
 
 }  // namespace
@@ -284,9 +287,11 @@ size_t convert_simple_utf8(const uint8_t* p, const uint8_t* end, uint8_t* out, s
   return convert_blocks<false>(p, end, out, written);
 }
 
-size_t skip_simple_utf8(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866) {
-  if (simd_level() == Simd::avx512) return skip_wide(p, end, non_ascii, cp866);
-  return skip_blocks(p, end, non_ascii, cp866);
+size_t skip_simple_utf8(const uint8_t* p, const uint8_t* end, bool* non_ascii, bool* cp866, int64_t* characters) {
+  int64_t ignored = 0;
+  if (characters == nullptr) characters = &ignored;
+  if (simd_level() == Simd::avx512) return skip_wide(p, end, non_ascii, cp866, characters);
+  return skip_blocks(p, end, non_ascii, cp866, characters);
 }
 
 #else  // without SSE2 the callers' own loops do all the work
@@ -296,7 +301,7 @@ size_t convert_simple_utf8(const uint8_t*, const uint8_t*, uint8_t*, size_t* wri
   return 0;
 }
 
-size_t skip_simple_utf8(const uint8_t*, const uint8_t*, bool*, bool*) { return 0; }
+size_t skip_simple_utf8(const uint8_t*, const uint8_t*, bool*, bool*, int64_t*) { return 0; }
 
 #endif
 
