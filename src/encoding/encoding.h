@@ -195,16 +195,19 @@ class TextToCp866 {
 // ---------------------------------------------------------------- guessing
 // How Russian words fall over the bytes: the text's runs of bytes from 128
 // up (its words, as far as code page bytes go) read in each single-byte
-// code page.  A run counts for 866 when it reads there as a Russian word:
-// Russian letters only, in lower case or capitalised, with a vowel (or one
-// of the one-letter words в, к, с), no letter three times running and no
-// ъ, ь or ы first.  For 1251 and KOI8-R a run is cut at their punctuation
-// (quotes, dashes, №); a piece of two letters or more that is such a word
-// and has no letter pair Russian words practically never have counts for
-// them, while a piece with anything that is no Russian letter there, or
-// three letters or more that make no such word, counts against them
-// (words in capitals and single letters count neither way); runs longer
-// than kLongest bytes count against them.  A Ctrl-Z ends the text.
+// code page.  A run is a Russian word in a code page when it is Russian
+// letters only there, in lower case or capitalised, with a vowel (or one of
+// the one-letter words в, к, с), no letter three times running, no ъ, ь or
+// ы first and no letter pair that Russian words practically never hold;
+// 866 scores the letters of its words.  1251 and KOI8-R cut runs at their
+// punctuation (quotes, dashes, №) and score the pieces that are words of
+// two letters or more; the words of three letters or more whose letter
+// pairs are frequent in Russian (both of them, or at least half) are strong
+// ones.  A piece with anything that is no Russian letter there, or of three
+// letters or more that is no word, counts its bytes against them, and so
+// does a run longer than kLongest bytes; words in capitals, single letters
+// and pieces of nothing but bytes F0..F7 (866's Ё ё Є є Ї ї Ў ў) count
+// neither way.  A Ctrl-Z ends the text.
 class RussianWords {
  public:
   static constexpr int kLongest = 32;
@@ -216,15 +219,15 @@ class RussianWords {
   // The bytes that read as no Russian in cp1251 and koi8r.
   int64_t against(Encoding page) const;
   // 1251 or KOI8-R (the higher score, 1251 on a tie) on clear evidence
-  // alone: words of three letters or more score at least 3 there, it
-  // scores more than twice what 866 scores and at least four times what
-  // counts against it; 866 otherwise.
+  // alone: its strong words hold at least 3 letters, it scores more than
+  // twice what 866 scores and at least four times what counts against it;
+  // 866 otherwise.
   Encoding best() const;
 
  private:
   int64_t good_[3] = {};
   int64_t bad_[3] = {};
-  int64_t long_[3] = {};  // the letters of good words of three letters or more
+  int64_t strong_[3] = {};  // the letters of strong words
   uint8_t word_[kLongest] = {};
   int length_ = 0;  // of the run so far (its first kLongest bytes are kept)
   bool ended_ = false;

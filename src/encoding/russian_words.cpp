@@ -16,48 +16,51 @@ constexpr int kLetterCount = 33;
 
 constexpr int letter_of(char16_t c) { return c == u'ё' ? kYo : static_cast<int>(c - u'а'); }
 
-// The letter pairs that Russian words practically never hold: after each
-// letter, the letters that follow it in fewer than 3 of 10,000 of its
-// occurrences in ordinary Russian text (counted over some two million
-// words of prose and program messages).  Every other pair is Russian.
+// How often Russian words hold each letter pair: after each letter, the
+// letters that follow it more often than one letter in 33 would by chance
+// (often), and those that follow it in fewer than 3 of 10,000 of its
+// occurrences (practically never), counted over some 280,000 words (1.6
+// million letter pairs) of prose and program messages.  Every other pair
+// is rare.
 struct PairRow {
   char16_t first;
+  const char16_t* often_next;
   const char16_t* never_next;
 };
-constexpr PairRow kRarePairs[] = {
-    {u'а', u"ъыьэ"},
-    {u'б', u"гжйфчшэю"},
-    {u'в', u"бгжйфцчъэю"},
-    {u'г', u"ёжзйпфцшщъьюя"},
-    {u'д', u"бйфщъэ"},
-    {u'е', u"ъыьэ"},
-    {u'ё', u"абеёиопуфцчшщъыьэюя"},
-    {u'ж', u"вгжзйлртфхцчщъыэюя"},
-    {u'з', u"ёйптфхшщъэю"},
-    {u'и', u"уъыьэ"},
-    {u'й', u"ёжйухщъьэ"},
-    {u'к', u"гдёйпфчщъыьюя"},
-    {u'л', u"взйпрхцшщъэ"},
-    {u'м', u"гджзйртфхцчшщъьэю"},
-    {u'н', u"бжйлмпрщъэ"},
-    {u'о', u"ёъыью"},
-    {u'п', u"бвгдёжзймфхчшщъэ"},
-    {u'р', u"йщъэю"},
-    {u'с', u"зйщэ"},
-    {u'т', u"гжйхцшщъ"},
-    {u'у', u"ёуъыь"},
-    {u'ф', u"бвдёжзйкпхцчшщъэюя"},
-    {u'х', u"гёжзйкпцщъю"},
-    {u'ц', u"дёжзйлмнртфчшщъьэюя"},
-    {u'ч', u"бвгдзйпфхцщъыэюя"},
-    {u'ш', u"бгджзйпфхцчшщъыэю"},
-    {u'щ', u"бвгджзйклмопрстфхцчшщъыэюя"},
-    {u'ъ', u"абвгджзийклмнопрстуфхцчшщъыьэю"},
-    {u'ы', u"аёиоуфцъыьэю"},
-    {u'ь', u"ажйлрухщъыьэ"},
-    {u'э', u"аеёжочщъыьэюя"},
-    {u'ю', u"веёухшъыья"},
-    {u'я', u"аёифшъыь"},
+constexpr PairRow kPairs[] = {
+    {u'а', u"везйклмнпрстя", u"ъыьэ"},
+    {u'б', u"аеиклнорущъы", u"гжйфчшэю"},
+    {u'в', u"аеиклноуы", u"бгжйфцчъэю"},
+    {u'г', u"аеилнору", u"ёжзйпфцшщъьюя"},
+    {u'д', u"аеилноу", u"бйфщъэ"},
+    {u'е', u"вдклмнрст", u"ъыьэ"},
+    {u'ё', u"мнрт", u"абеёиопуфцчшщъыьэюя"},
+    {u'ж', u"адеин", u"вгжзйлртфхцчщъыэюя"},
+    {u'з', u"авдимноуы", u"ёйптфхшщъэю"},
+    {u'и', u"везийклмнрстя", u"уъыьэ"},
+    {u'й', u"длст", u"ёжйухщъьэ"},
+    {u'к', u"аеилорстуц", u"гдёйпфчщъыьюя"},
+    {u'л', u"аеиоьюя", u"взйпрхцшщъэ"},
+    {u'м', u"авеиоыя", u"гджзйртфхцчшщъьэю"},
+    {u'н', u"аеиноты", u"бжйлмпрщъэ"},
+    {u'о', u"бвгджйклмнпрст", u"ёъыью"},
+    {u'п', u"аеиору", u"бвгдёжзймфхчшщъэ"},
+    {u'р', u"аеиоуы", u"йщъэю"},
+    {u'с', u"еиклоптья", u"зйщэ"},
+    {u'т', u"авеинорсь", u"гжйхцшщъ"},
+    {u'у', u"дежклмнпрстчщю", u"ёуъыь"},
+    {u'ф', u"аеилору", u"бвдёжзйкпхцчшщъэюя"},
+    {u'х', u"авеинор", u"гёжзйкпцщъю"},
+    {u'ц', u"аеиы", u"дёжзйлмнртфчшщъьэюя"},
+    {u'ч', u"аеикнт", u"бвгдзйпфхцщъыэюя"},
+    {u'ш', u"аеикн", u"бгджзйпфхцчшщъыэю"},
+    {u'щ', u"аеи", u"бвгджзйклмопрстфхцчшщъыэюя"},
+    {u'ъ', u"еёя", u"абвгджзийклмнопрстуфхцчшщъыьэю"},
+    {u'ы', u"вейлмпртх", u"аёиоуфцъыьэю"},
+    {u'ь', u"зкнстшю", u"ажйлрухщъыьэ"},
+    {u'э', u"клтш", u"аеёжочщъыьэюя"},
+    {u'ю', u"тчщ", u"веёухшъыья"},
+    {u'я', u"вдезмнтюя", u"аёифшъыь"},
 };
 
 bool is_separator(char32_t c) {
@@ -69,7 +72,8 @@ bool is_separator(char32_t c) {
 // And the table of pairs.
 struct Tables {
   std::array<std::array<uint8_t, 256>, 3> of{};
-  bool rare_pair[kLetterCount][kLetterCount] = {};
+  enum Pair : uint8_t { rare, often, never };
+  Pair pair[kLetterCount][kLetterCount] = {};
   Tables() {
     for (int page = 0; page < 3; ++page) {
       for (int b = 0; b < 256; ++b) {
@@ -82,9 +86,10 @@ struct Tables {
         of[page][b] = static_cast<uint8_t>(letter);
       }
     }
-    for (const PairRow& row : kRarePairs)
-      for (const char16_t* next = row.never_next; *next != 0; ++next)
-        rare_pair[letter_of(row.first)][letter_of(*next)] = true;
+    for (const PairRow& row : kPairs) {
+      for (const char16_t* next = row.often_next; *next != 0; ++next) pair[letter_of(row.first)][letter_of(*next)] = often;
+      for (const char16_t* next = row.never_next; *next != 0; ++next) pair[letter_of(row.first)][letter_of(*next)] = never;
+    }
   }
 };
 const Tables kTables;
@@ -103,16 +108,18 @@ constexpr bool never_first(int letter) {
   return letter == letter_of(u'ъ') || letter == letter_of(u'ь') || letter == letter_of(u'ы');
 }
 
-enum class Shape { word, capitals, neither };
+enum class Shape { word, weak_word, capitals, neither };
 
 // The shape of n letters (bytes of a page that are all letters there): a
 // word in lower case or capitalised, a word in capitals, or neither (a
 // capital inside, a first letter no word begins with, one letter three
-// times running, no vowel).  With `pairs`, a letter pair Russian words do
-// not have makes it neither as well.
-Shape shape_of(const std::array<uint8_t, 256>& letters, const uint8_t* word, int n, bool pairs) {
+// times running, no vowel, a letter pair Russian words practically never
+// hold).  A word of three letters or more is only a weak one unless at
+// least half of its pairs (both, in three letters) are frequent ones:
+// letters by chance pass the first test often, the second seldom.
+Shape shape_of(const std::array<uint8_t, 256>& letters, const uint8_t* word, int n) {
   bool vowel = false;
-  int run = 0, last = -1, capitals_after_first = 0;
+  int run = 0, last = -1, capitals_after_first = 0, often = 0;
   for (int k = 0; k < n; ++k) {
     const int l = letters[word[k]];
     const int letter = l & ~kUpper;
@@ -120,14 +127,17 @@ Shape shape_of(const std::array<uint8_t, 256>& letters, const uint8_t* word, int
     if (k == 0 && never_first(letter)) return Shape::neither;
     run = letter == last ? run + 1 : 1;
     if (run == 3) return Shape::neither;
-    if (pairs && last >= 0 && kTables.rare_pair[last][letter]) return Shape::neither;
+    if (last >= 0 && kTables.pair[last][letter] == Tables::never) return Shape::neither;
+    if (last >= 0 && kTables.pair[last][letter] == Tables::often) ++often;
     last = letter;
     vowel = vowel || is_vowel(letter);
   }
   const bool first_capital = (letters[word[0]] & kUpper) != 0;
   if (n == 1) return !first_capital && is_one_letter_word(last) ? Shape::word : Shape::neither;
   if (!vowel) return Shape::neither;
-  if (capitals_after_first == 0) return Shape::word;
+  // Of the n - 1 pairs, all must be frequent in three letters, half in more.
+  const bool strong = n == 3 ? often == 2 : 2 * often >= n - 1;
+  if (capitals_after_first == 0) return n >= 3 && !strong ? Shape::weak_word : Shape::word;
   return first_capital && capitals_after_first == n - 1 ? Shape::capitals : Shape::neither;
 }
 
@@ -164,11 +174,11 @@ void RussianWords::feed(const uint8_t* p, const uint8_t* end) {
 
 // 866 counts the letters of a run that reads as a word there; 1251 and
 // KOI8-R count, between their punctuation, the letters of words of two
-// letters or more whose letter pairs are Russian ones (good; those of
-// three letters or more apart), and the bytes of everything that reads as
-// no Russian there (bad).  Single letters, and words in capitals, say
-// nothing for them, nor does a two-letter piece against them, nor a piece
-// of 866's Ukrainian and Belarusian letters either way.
+// letters or more (good; strong words of three letters or more apart), and
+// the bytes of everything that reads as no Russian there (bad).  Single
+// letters and words in capitals say nothing for them, nor does a two-letter
+// piece against them, nor a piece of 866's Ukrainian and Belarusian
+// letters either way.
 void RussianWords::end_word() {
   if (length_ > kLongest) {
     bad_[1] += length_;
@@ -179,7 +189,10 @@ void RussianWords::end_word() {
   const auto& cp866 = kTables.of[0];
   bool letters_only = true;
   for (int k = 0; k < length_; ++k) letters_only = letters_only && cp866[word_[k]] < kSeparator;
-  if (letters_only && shape_of(cp866, word_, length_, false) == Shape::word) good_[0] += length_;
+  if (letters_only) {
+    const Shape shape = shape_of(cp866, word_, length_);
+    if (shape == Shape::word || shape == Shape::weak_word) good_[0] += length_;
+  }
   for (int page = 1; page < 3; ++page) {
     const auto& letters = kTables.of[page];
     for (int k = 0; k < length_;) {
@@ -199,9 +212,9 @@ void RussianWords::end_word() {
       if (outside_866_letters && !letters_only_here) {
         bad_[page] += n;
       } else if (outside_866_letters && n >= 2) {
-        const Shape shape = shape_of(letters, word_ + k, n, true);
-        if (shape == Shape::word) good_[page] += n;
-        if (shape == Shape::word && n >= 3) long_[page] += n;
+        const Shape shape = shape_of(letters, word_ + k, n);
+        if (shape == Shape::word || shape == Shape::weak_word) good_[page] += n;
+        if (shape == Shape::word && n >= 3) strong_[page] += n;
         else if (shape == Shape::neither && n >= 3) bad_[page] += n;
       }
       k += n;
@@ -229,7 +242,7 @@ int64_t RussianWords::against(Encoding page) const {
 
 Encoding RussianWords::best() const {
   const int k = good_[1] >= good_[2] ? 1 : 2;
-  const bool clear = long_[k] >= 3 && good_[k] > 2 * good_[0] && good_[k] >= 4 * bad_[k];
+  const bool clear = strong_[k] >= 3 && good_[k] > 2 * good_[0] && good_[k] >= 4 * bad_[k];
   return clear ? kPages[k] : Encoding::cp866;
 }
 
