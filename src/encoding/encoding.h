@@ -204,10 +204,10 @@ class TextToCp866 {
 // two letters or more; the words of three letters or more whose letter
 // pairs are frequent in Russian (both of them, or at least half) are strong
 // ones.  A piece with anything that is no Russian letter there, or of three
-// letters or more that is no word, counts its bytes against them, and so
-// does a run longer than kLongest bytes; words in capitals, single letters
-// and pieces of nothing but bytes F0..F7 (866's Ё ё Є є Ї ї Ў ў) count
-// neither way.  A Ctrl-Z ends the text.
+// letters or more that is no word, counts its bytes against them, and a
+// run longer than kLongest bytes counts kLongest + 1; words in capitals,
+// single letters and pieces of nothing but bytes F0..F7 (866's Ё ё Є є Ї
+// ї Ў ў) count neither way.  A Ctrl-Z ends the text.
 class RussianWords {
  public:
   static constexpr int kLongest = 32;
@@ -230,6 +230,7 @@ class RussianWords {
   int64_t strong_[3] = {};  // the letters of strong words
   uint8_t word_[kLongest] = {};
   int length_ = 0;  // of the run so far (its first kLongest bytes are kept)
+  uint8_t kinds_ = 0;  // what its bytes are in each page (see russian_words.cpp)
   bool ended_ = false;
   void end_word();
 };

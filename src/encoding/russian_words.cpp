@@ -11,7 +11,7 @@ constexpr Encoding kPages[3] = {Encoding::cp866, Encoding::cp1251, Encoding::koi
 constexpr int kNotLetter = 0xFF;
 constexpr int kSeparator = 0xFE; // punctuation a word may stand beside without a blank
 constexpr int kYo = 32;      // ё after а..я (0..31)
-constexpr int kUpper = 0x40; // added to a letter in upper case
+constexpr int kUpper = 0x40; // added to a letter in upper case (letters are below 0x80)
 constexpr int kLetterCount = 33;
 
 constexpr int letter_of(char16_t c) { return c == u'ё' ? kYo : static_cast<int>(c - u'а'); }
@@ -72,6 +72,9 @@ bool is_separator(char32_t c) {
 // And the table of pairs.
 struct Tables {
   std::array<std::array<uint8_t, 256>, 3> of{};
+  // For each byte, bit 2 * page: no letter in that page, bit 2 * page + 1:
+  // punctuation there (RussianWords gathers them over a run).
+  uint8_t kinds[256] = {};
   enum Pair : uint8_t { rare, often, never };
   Pair pair[kLetterCount][kLetterCount] = {};
   Tables() {
@@ -84,6 +87,8 @@ struct Tables {
         else if (c == 0x0451) letter = kYo;
         else if (c == 0x0401) letter = kYo + kUpper;
         of[page][b] = static_cast<uint8_t>(letter);
+        if (letter >= kSeparator) kinds[b] |= static_cast<uint8_t>(1 << 2 * page);
+        if (letter == kSeparator) kinds[b] |= static_cast<uint8_t>(2 << 2 * page);
       }
     }
     for (const PairRow& row : kPairs) {
@@ -118,22 +123,24 @@ enum class Shape { word, weak_word, capitals, neither };
 // least half of its pairs (both, in three letters) are frequent ones:
 // letters by chance pass the first test often, the second seldom.
 Shape shape_of(const std::array<uint8_t, 256>& letters, const uint8_t* word, int n) {
-  bool vowel = false;
-  int run = 0, last = -1, capitals_after_first = 0, often = 0;
-  for (int k = 0; k < n; ++k) {
+  const bool first_capital = (letters[word[0]] & kUpper) != 0;
+  int last = letters[word[0]] & ~kUpper;
+  if (never_first(last)) return Shape::neither;
+  if (n == 1) return !first_capital && is_one_letter_word(last) ? Shape::word : Shape::neither;
+  bool vowel = is_vowel(last);
+  int run = 1, capitals_after_first = 0, often = 0;
+  for (int k = 1; k < n; ++k) {
     const int l = letters[word[k]];
     const int letter = l & ~kUpper;
-    if (k > 0 && (l & kUpper) != 0) ++capitals_after_first;
-    if (k == 0 && never_first(letter)) return Shape::neither;
+    capitals_after_first += l >> 6;  // kUpper
     run = letter == last ? run + 1 : 1;
     if (run == 3) return Shape::neither;
-    if (last >= 0 && kTables.pair[last][letter] == Tables::never) return Shape::neither;
-    if (last >= 0 && kTables.pair[last][letter] == Tables::often) ++often;
-    last = letter;
+    const Tables::Pair pair = kTables.pair[last][letter];
+    if (pair == Tables::never) return Shape::neither;
+    often += pair == Tables::often;
     vowel = vowel || is_vowel(letter);
+    last = letter;
   }
-  const bool first_capital = (letters[word[0]] & kUpper) != 0;
-  if (n == 1) return !first_capital && is_one_letter_word(last) ? Shape::word : Shape::neither;
   if (!vowel) return Shape::neither;
   // Of the n - 1 pairs, all must be frequent in three letters, half in more.
   const bool strong = n == 3 ? often == 2 : 2 * often >= n - 1;
@@ -162,6 +169,7 @@ void RussianWords::feed(const uint8_t* p, const uint8_t* end) {
     if (b >= 0x80) {
       if (length_ < kLongest) word_[length_] = b;
       ++length_;
+      kinds_ |= kTables.kinds[b];
       continue;
     }
     if (length_ > 0) end_word();
@@ -181,19 +189,25 @@ void RussianWords::feed(const uint8_t* p, const uint8_t* end) {
 // letters either way.
 void RussianWords::end_word() {
   if (length_ > kLongest) {
-    bad_[1] += length_;
-    bad_[2] += length_;
+    // As much as its first kLongest + 1 bytes: where the counting starts
+    // inside a run, no more of it may be known.
+    bad_[1] += kLongest + 1;
+    bad_[2] += kLongest + 1;
     length_ = 0;
+    kinds_ = 0;
     return;
   }
-  const auto& cp866 = kTables.of[0];
-  bool letters_only = true;
-  for (int k = 0; k < length_; ++k) letters_only = letters_only && cp866[word_[k]] < kSeparator;
-  if (letters_only) {
-    const Shape shape = shape_of(cp866, word_, length_);
+  if ((kinds_ & 1) == 0) {
+    const Shape shape = shape_of(kTables.of[0], word_, length_);
     if (shape == Shape::word || shape == Shape::weak_word) good_[0] += length_;
   }
   for (int page = 1; page < 3; ++page) {
+    // Most runs of an 866 text are one piece with something that is no
+    // letter here.
+    if ((kinds_ >> 2 * page & 3) == 1) {
+      bad_[page] += length_;
+      continue;
+    }
     const auto& letters = kTables.of[page];
     for (int k = 0; k < length_;) {
       if (letters[word_[k]] == kSeparator) {
@@ -221,6 +235,7 @@ void RussianWords::end_word() {
     }
   }
   length_ = 0;
+  kinds_ = 0;
 }
 
 void RussianWords::finish() {
