@@ -4,6 +4,7 @@
 // stand before the full name.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,19 @@ void WRITE_LINE_MAP(const program::Collection& source, const program::Renaming& 
   MARK_WARNING();
 }
 
+// Room for what the reading keeps, from the size of the input: the tables
+// then grow without being copied at every doubling (the pages of each
+// copy would be touched anew).  A guess that falls short only lets them grow.
+void RESERVE_FOR_SOURCE(program::Collection& c) {
+  std::error_code error;
+  uintmax_t bytes = std::filesystem::file_size(TQEV_FILE.TEXT, error);
+  if (error) return;
+  if (FCHANGE_FILE) bytes += std::filesystem::file_size(TCHANGE_FILE.TEXT, error);
+  if (error || bytes > (64u << 20)) return;
+  c.pool.reserve(static_cast<size_t>(bytes));
+  c.places.reserve(static_cast<size_t>(bytes / 4));
+}
+
 // Reads the source and writes the program into the output, unless an error
 // was found; false then.  Its objects are gone when it returns.
 bool WRITE_PROGRAM(const cli::CommandLine& line) {
@@ -154,6 +168,7 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   program::Collection source;
   source.pool_program = line.pool == cli::CommandLine::Pool::always ||
                         (line.pool == cli::CommandLine::Pool::when_checksum && checksum_seen);
+  RESERVE_FOR_SOURCE(source);
   program::collect(source);
   CHECK_INPUT_UNCHANGED();
   CHECK_CHANGES_APPLIED();
