@@ -104,6 +104,11 @@ void PRINT_MISSING(const FILE_NAME& name, const char* rest) {
   CONSOLE_NEWLINE();
 }
 
+// Whether the dialogue took each input's name as typed (for the name of
+// the document made from it).
+bool QEV_AS_TYPED = false;
+bool CHANGE_AS_TYPED = false;
+
 void CLEAR_NAME(FILE_NAME& n) {
   n.LEN = 0;
   n.TEXT[0] = '\0';
@@ -162,7 +167,7 @@ void INIT_TABLES() {
   PHASE_THREE = false;
 }
 
-void INITIALIZE(int argc, const char* const* argv) {
+void INITIALIZE_INPUTS(int argc, const char* const* argv) {
   HISTORY = HIST_CLEAN;
   // A write past a file-size limit or into a closed pipe must come back as
   // an error the run can report, not end the process.
@@ -232,6 +237,13 @@ void INITIALIZE(int argc, const char* const* argv) {
   QEV_ENCODING = FILE_ENCODING(TQEV_FILE, FORCED_QEV_ENCODING, &qev_undecided);
   CHANGE_ENCODING = FCHANGE_FILE ? FILE_ENCODING(TCHANGE_FILE, FORCED_CHANGE_ENCODING) : encoding::Encoding::cp866;
   PAV_ENCODING = qev_undecided && FCHANGE_FILE ? CHANGE_ENCODING : QEV_ENCODING;
+  QEV_AS_TYPED = qev_as_typed;
+  CHANGE_AS_TYPED = change_as_typed;
+}
+
+void INITIALIZE(int argc, const char* const* argv) {
+  INITIALIZE_INPUTS(argc, argv);
+  const bool qev_as_typed = QEV_AS_TYPED, change_as_typed = CHANGE_AS_TYPED;
 
   // Output document.
   if (argc >= 3) {
@@ -260,6 +272,10 @@ void INITIALIZE(int argc, const char* const* argv) {
 void RUN_RIVIZI(int argc, const char* const* argv) {
   INITIALIZE(argc, argv);
   PRINT_BANNER();
+  RUN_PHASES();
+}
+
+void RUN_PHASES() {
   ENTER_RESERVED_WORDS();
   PHASE_I();
   NOTE_FIRST_PASS();

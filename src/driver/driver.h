@@ -204,6 +204,11 @@ void PRINT_BANNER();
 // Start-up with the given command-line arguments (without the program
 // name): the names, the dialogue, the encodings, the output opened.
 void INITIALIZE(int argc, const char* const* argv);
+// The part of INITIALIZE before the document: the input names and their
+// encodings (for a run that writes no document).
+void INITIALIZE_INPUTS(int argc, const char* const* argv);
 [[noreturn]] void RUN_RIVIZI(int argc, const char* const* argv);
+// The three phases after start-up, to the exit.
+[[noreturn]] void RUN_PHASES();
 // Resets every table to its start-up state (also used by tests).
 void INIT_TABLES();

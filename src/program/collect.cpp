@@ -34,6 +34,31 @@ int Collection::intern(const unsigned char* s, int n) {
   return it->second;
 }
 
+namespace {
+
+// A sighting that starts at `column` of the line being read and ends where
+// the reading is now.
+void sight(Collection& c, Sighting::What what, int line, int column, uint32_t value) {
+  if (c.sightings == nullptr || c.names_only) return;
+  Sighting s{what};
+  s.change = CHANGING;
+  s.module = MODULE_COUNT;
+  s.line = line;
+  s.column = column;
+  s.end_line = LINE;
+  s.end_column = LOC;
+  s.value = value;
+  c.sightings->push_back(s);
+}
+
+// Marks the last sighting, when it is of `from`, as `to`.
+void mark_last(Collection& c, Sighting::What from, Sighting::What to) {
+  if (c.sightings != nullptr && !c.sightings->empty() && c.sightings->back().what == from)
+    c.sightings->back().what = to;
+}
+
+}  // namespace
+
 uint32_t Collection::store(const unsigned char* s, int n) {
   if (names_only) return 0;
   const auto at = static_cast<uint32_t>(pool.size());
@@ -176,7 +201,9 @@ Item Reader::scan() {
     if (is_letter(ch) || ch >= 128) {
       int from = LOC;
       while (LOC < LIMIT && is_id_char(BUFFER[LOC])) ++LOC;
-      return token(Kind::identifier, static_cast<uint32_t>(c_.intern(BUFFER + from, LOC - from)));
+      const auto number = static_cast<uint32_t>(c_.intern(BUFFER + from, LOC - from));
+      sight(c_, Sighting::What::identifier, LINE, from, number);
+      return token(Kind::identifier, number);
     }
     if (is_digit(ch)) {
       int from = LOC;
@@ -273,10 +300,13 @@ Item Reader::scan_control(int at) {
     case CODE_FORMAT:
     case CODE_BEGIN_CODE:
       return control(code);
-    case CODE_MODULE_NAME:
+    case CODE_MODULE_NAME: {
       LOC = at;
+      const int line = LINE;
       GET_NEXT();  // the name, over lines if need be, looked up
+      sight(c_, Sighting::What::module_name, line, at, CUR_MODULE);
       return control(CODE_MODULE_NAME);
+    }
     case CODE_VERBATIM: {
       LOC = at;
       GET_NEXT();
@@ -410,6 +440,7 @@ int definition(Collection& c, Reader& r) {
   m.module = MODULE_COUNT;
   m.line = LINE;
   m.change_file = CHANGING;
+  mark_last(c, Sighting::What::identifier, Sighting::What::macro_definition);
   const bool twice = c.macro_of[m.name] >= 0;
   if (twice) REPORT_ERROR("! Макрос уже определён");
   it = next_on(r);
@@ -475,6 +506,7 @@ void code_part(Collection& c, Reader& r, int start) {
   if (start == CODE_MODULE_NAME) {
     name = CUR_MODULE;
     if (name != 0) c.definition_place.try_emplace(name, here());
+    mark_last(c, Sighting::What::module_name, Sighting::What::module_definition);
     Item it = next_on(r);
     while (is_text(c, it, '+')) it = next_on(r);
     if (!is_text(c, it, '=')) {
@@ -530,7 +562,7 @@ void code_part(Collection& c, Reader& r, int start) {
 
 // The documentation part, passed over as rivizi's first pass reads it; the
 // code that ends it goes to NEXT_CONTROL.
-void documentation() {
+void documentation(Collection& c) {
   do {
     NEXT_CONTROL = SKIP_PAV();
     switch (NEXT_CONTROL) {
@@ -539,10 +571,16 @@ void documentation() {
         while (NEXT_CONTROL < CODE_FORMAT && NEXT_CONTROL != '|' && NEXT_CONTROL != '{');
         break;
       case CODE_INDEX_ROMAN: case CODE_INDEX_USER: case CODE_INDEX_TYPEWRITER:
-      case CODE_MODULE_NAME:
         LOC -= 2;
         NEXT_CONTROL = GET_NEXT();
         break;
+      case CODE_MODULE_NAME: {
+        LOC -= 2;
+        const int line = LINE, at = LOC;
+        NEXT_CONTROL = GET_NEXT();
+        sight(c, Sighting::What::module_name, line, at, CUR_MODULE);
+        break;
+      }
       default:
         break;
     }
@@ -562,7 +600,8 @@ void collect(Collection& c) {
       CONSOLE_TEXT("*");
       CONSOLE_NUMBER(MODULE_COUNT);
     }
-    documentation();
+    sight(c, Sighting::What::module_start, LINE, LOC - 2, LOC > 0 && BUFFER[LOC - 1] == '*');
+    documentation(c);
     Reader r(c);
     int control = NEXT_CONTROL;
     while (control == CODE_DEFINITION || control == CODE_FORMAT) {

@@ -93,8 +93,29 @@ struct StringPool {
 // before it ("+1", "-2"): a folded sum after an operand.
 constexpr uint32_t kSignedNumber = 1;
 
+// Where the reading met a module, a module name or an identifier: what a
+// language server needs to lead from a place in the source to the names,
+// and back.  Lines count from 1 in their file, columns from 0 in the line
+// as read (one place per character).
+struct Sighting {
+  enum class What : uint8_t {
+    module_start,       // value: 1 for a starred module
+    module_name,        // value: the module name (engine name pointer)
+    module_definition,  // the module name that heads a code part
+    identifier,         // value: the identifier's number in Collection::names
+    macro_definition,   // the identifier after "@d"
+  };
+  What what;
+  bool change = false;  // in the change file
+  int module = 0;
+  int line = 0, column = 0;          // the first character
+  int end_line = 0, end_column = 0;  // after the last
+  uint32_t value = 0;
+};
+
 // The source, collected.
 struct Collection {
+  std::vector<Sighting>* sightings = nullptr;  // when set, collect records them
   bool names_only = false;           // the first reading: module names alone, nothing kept
   std::string pool;                  // the characters of text tokens
   std::vector<std::string> names;    // identifiers, as written (code page 866)

@@ -19,6 +19,7 @@
 #include "program/run.h"
 
 program::Limits EXPANSION_LIMITS;
+const RunObserver* RUN_OBSERVER = nullptr;
 
 namespace {
 
@@ -166,6 +167,7 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   PHASE_ONE = QUIET_READING = false;
   RESET_INPUT();
   program::Collection source;
+  if (RUN_OBSERVER != nullptr) source.sightings = RUN_OBSERVER->sightings;
   source.pool_program = line.pool == cli::CommandLine::Pool::always ||
                         (line.pool == cli::CommandLine::Pool::when_checksum && checksum_seen);
   RESERVE_FOR_SOURCE(source);
@@ -199,6 +201,7 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
     renaming = program::rename(source, text, options, found);
     written = program::layout(source, text, renaming, options, sources, found, &map);
   }
+  if (RUN_OBSERVER != nullptr) RUN_OBSERVER->done(source, found);
   SHOW(found);
   if (HISTORY > HIST_WARNING) return false;
   WRITE_LINE_MAP(source, renaming, std::move(map.lines()));
@@ -220,5 +223,13 @@ void RUN_RIVIZI_PAS(const cli::CommandLine& line) {
   PRINT_BANNER();
   const bool written = WRITE_PROGRAM(line);
   if (!written) PAV_ABANDON();
+  JUMP_OUT();
+}
+
+void OBSERVE_RIVIZI_PAS(const RunObserver& observer) {
+  PROGRAM = &PAS_PROGRAM;
+  MODULES_READ = MACROS_READ = LINES_WRITTEN = 0;
+  RUN_OBSERVER = &observer;
+  WRITE_PROGRAM(cli::CommandLine{});
   JUMP_OUT();
 }

@@ -30,6 +30,8 @@ for cmd in "${!PACKAGE_OF[@]}"; do
 done
 # The Windows tests run wine in a Russian locale made from this charmap.
 [ -e /usr/share/i18n/charmaps/CP1251.gz ] || missing+=(locales)
+# rivizi-lsp is built only where its JSON library is.
+[ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then

@@ -1,0 +1,30 @@
+// Runs the two engine analyses of a source (engine_run.h) as child
+// processes of the server's own program, at the same time, and makes an
+// Analysis of what they print.  A child that crashes, hangs past the time
+// limit or prints something unreadable contributes nothing; the server
+// goes on.
+#pragma once
+
+#include <string>
+
+#include "lsp/analysis.h"
+
+namespace lsp {
+
+class Analyser {
+ public:
+  // program: the file of the running server (it is started again as the
+  // children); limit_ms: how long a child may take.
+  explicit Analyser(std::string program, int limit_ms = 10000) : program_(std::move(program)), limit_ms_(limit_ms) {}
+
+  Analysis analyse(const std::string& source, const std::string* change) const;
+
+ private:
+  std::string program_;
+  int limit_ms_;
+};
+
+// The file of the running program (/proc/self/exe resolved).
+std::string running_program();
+
+}  // namespace lsp

@@ -1,0 +1,27 @@
+// The analysis of one source by the engine, in a process of its own: the
+// language server starts `rivizi-lsp --analyse=document` (what rivizi
+// reads and says) and `rivizi-lsp --analyse=program` (what rivizi-pas
+// reads and says), gives each the texts on standard input and reads what
+// it learned as one JSON object on standard output.  The engine's tables
+// are made for one run per process; a run that fails in any way ends only
+// its own process.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lsp {
+
+enum class RunKind { document, program };
+
+// The texts an analysis reads, as the server sends them: a header line,
+// the two lengths (the change file's -1 when there is none), the bytes.
+std::string encode_run_input(std::string_view source, const std::string* change);
+// Its inverse; false when the bytes are not of that form.
+bool decode_run_input(std::string_view bytes, std::string& source, std::string& change, bool& has_change);
+
+// The child's side: reads the input from standard input, runs the engine
+// and writes the JSON; ends the process.
+[[noreturn]] void run_analysis(RunKind kind);
+
+}  // namespace lsp

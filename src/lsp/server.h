@@ -1,0 +1,101 @@
+// The language server: the protocol's requests and notifications over a
+// Transport, the open documents and their versions, and the last analysis
+// of each open source.  Everything it is sent is checked before it is
+// used: a message that is not what the protocol says gets an error reply
+// (when it has an id) and the server reads on.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "lsp/analyser.h"
+#include "lsp/analysis.h"
+#include "lsp/text.h"
+#include "lsp/transport.h"
+
+namespace lsp {
+
+struct Document {
+  Text text;
+  long long version = 0;
+};
+
+class Server {
+ public:
+  Server(Transport& transport, Analyser analyser) : transport_(transport), analyser_(std::move(analyser)) {}
+
+  // Serves until "exit" or the end of the input; the process's status:
+  // 0 after "shutdown" and "exit", 1 otherwise.
+  int run();
+
+  // One message's body, as if it had arrived (used by run and the fuzz
+  // target).
+  void receive(const std::string& body);
+
+ private:
+  using json = nlohmann::json;
+  struct Pending {
+    json message;
+  };
+
+  void handle(const json& message);
+  json request(const std::string& method, const json& params);
+  void notification(const std::string& method, const json& params);
+  void reply(const json& id, json result);
+  void reply_error(const json& id, int code, const std::string& message);
+  void notify(const std::string& method, json params);
+
+  // Documents and their analyses.
+  void open(const std::string& uri, std::string text, long long version);
+  void change(const std::string& uri, const json& params);
+  void close(const std::string& uri);
+  // The source a document belongs to (itself, or the source of a change
+  // file).
+  std::string source_of(const std::string& uri) const;
+  // The analysis of a source, made now if an edit left it out of date.
+  const Analysis* analysis_of(const std::string& source_uri);
+  void refresh(const std::string& source_uri);
+  void refresh_all();
+  void publish(const std::string& source_uri);
+  std::optional<std::string> change_text(const std::string& source_uri) const;
+
+  // Positions and places.
+  struct At {
+    std::string source;  // the source's URI
+    const Analysis* analysis = nullptr;
+    const Sighting* sighting = nullptr;
+  };
+  At at(const json& params);
+  const Text* text_of_place(const std::string& source_uri, bool change) const;
+  json range(const std::string& source_uri, const Place& p) const;
+  json location(const std::string& source_uri, const Place& p) const;
+
+  // The requests.
+  json definition(const json& params);
+  json references(const json& params);
+  json hover(const json& params);
+  json completion(const json& params);
+  json document_symbols(const json& params);
+  json prepare_rename(const json& params);
+  json rename(const json& params);
+
+  Transport& transport_;
+  Analyser analyser_;
+  std::deque<Pending> queue_;
+  std::set<std::string> cancelled_;  // ids (as JSON text) of requests cancelled before they ran
+  std::map<std::string, Document> documents_;
+  std::map<std::string, Analysis> analyses_;
+  std::map<std::string, Text> change_texts_;  // change files read from disk, as analysed
+  std::map<std::string, bool> published_change_;  // a source's change file got diagnostics
+  std::set<std::string> stale_;                   // sources edited since their analysis
+  std::string change_file_;                       // configured, relative to the source's folder
+  bool initialized_ = false;
+  bool shut_down_ = false;
+  bool exit_ = false;
+};
+
+}  // namespace lsp

@@ -1,0 +1,210 @@
+// The protocol spoken to the built server: what it does with input that
+// breaks the rules (and that it reads on afterwards), unknown methods,
+// cancellation, the order of initialize, shutdown and exit, and the
+// documents' life (edits, a change file beside the source).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "server_process.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+int error_code(const json& reply) { return reply.contains("error") ? reply["error"].value("code", 0) : 0; }
+
+// A request any initialized server answers at once with null.
+void ask_hover(ServerProcess& s, int id) {
+  s.request(id, "textDocument/hover",
+            {{"textDocument", {{"uri", "file:///nowhere.qev"}}}, {"position", {{"line", 0}, {"character", 0}}}});
+}
+
+TEST(Protocol, InputThatBreaksTheRulesGetsAnErrorAndTheServerReadsOn) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int code;
+    json id;  // of the error reply
+  } cases[] = {
+      {"a length that is no number", "Content-Length: abc\r\n\r\n{\"jsonrpc\":\"2.0\"}", -32700, nullptr},
+      {"no length", "Content-Type: application/json\r\n\r\n", -32700, nullptr},
+      {"a header line without a colon", "hello\r\n\r\n", -32700, nullptr},
+      {"a length beyond the limit", "Content-Length: 999999999999\r\n\r\n", -32700, nullptr},
+      {"a body that is no JSON", ServerProcess::frame("{\"jsonrpc\": \"2.0\", "), -32700, nullptr},
+      {"JSON that is no object", ServerProcess::frame("[1, 2, 3]"), -32600, nullptr},
+      {"no jsonrpc member", ServerProcess::frame(R"({"id": 7, "method": "shutdown"})"), -32600, 7},
+      {"a method that is no string", ServerProcess::frame(R"({"jsonrpc": "2.0", "id": 8, "method": 5})"), -32600, 8},
+      {"an id that is an object", ServerProcess::frame(R"({"jsonrpc": "2.0", "id": {}, "method": "shutdown"})"), -32600, nullptr},
+      {"an unknown method", ServerProcess::frame(R"({"jsonrpc": "2.0", "id": 9, "method": "no/such"})"), -32601, 9},
+      {"parameters of the wrong type",
+       ServerProcess::frame(R"({"jsonrpc": "2.0", "id": 10, "method": "textDocument/definition",
+                               "params": {"textDocument": {"uri": "file:///a.qev"}, "position": "start"}})"),
+       -32602, 10},
+      {"a negative line",
+       ServerProcess::frame(R"({"jsonrpc": "2.0", "id": 11, "method": "textDocument/hover",
+                               "params": {"textDocument": {"uri": "file:///a.qev"}, "position": {"line": -1, "character": 0}}})"),
+       -32602, 11},
+  };
+  ServerProcess s;
+  s.initialize();
+  int id = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.send_bytes(c.bytes);
+    const json error = s.reply();
+    EXPECT_EQ(error_code(error), c.code) << error.dump();
+    EXPECT_EQ(error["id"], c.id);
+    EXPECT_TRUE(error["error"]["message"].is_string());
+    ask_hover(s, ++id);
+    const json answer = s.reply();
+    EXPECT_EQ(answer["id"], id);
+    EXPECT_TRUE(answer.contains("result") && answer["result"].is_null()) << answer.dump();
+  }
+}
+
+TEST(Protocol, UnknownNotificationsAndResponsesAreLeftUnanswered) {
+  ServerProcess s;
+  s.initialize();
+  s.notify("no/such");
+  s.notify("$/setTrace", {{"value", "off"}});
+  s.send({{"jsonrpc", "2.0"}, {"id", 55}, {"result", nullptr}});  // a response to nothing
+  ask_hover(s, 2);
+  EXPECT_EQ(s.reply()["id"], 2);
+}
+
+TEST(Protocol, RequestsBeforeInitializeAreRefused) {
+  ServerProcess s;
+  ask_hover(s, 3);
+  EXPECT_EQ(error_code(s.reply()), -32002);
+  s.initialize();
+  s.request(4, "initialize");
+  EXPECT_EQ(error_code(s.reply()), -32602);  // only once
+}
+
+TEST(Protocol, ARequestCancelledBeforeItRunsGetsRequestCancelled) {
+  ServerProcess s;
+  s.initialize();
+  // Both in one write: the cancellation has arrived when the request's turn comes.
+  const std::string hover = json{{"jsonrpc", "2.0"}, {"id", 5}, {"method", "textDocument/hover"},
+                                 {"params", {{"textDocument", {{"uri", "file:///a.qev"}}}, {"position", {{"line", 0}, {"character", 0}}}}}}
+                                .dump();
+  const std::string cancel = json{{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 5}}}}.dump();
+  s.send_bytes(ServerProcess::frame(hover) + ServerProcess::frame(cancel));
+  const json r = s.reply();
+  EXPECT_EQ(r["id"], 5);
+  EXPECT_EQ(error_code(r), -32800);
+  // A cancellation of a request already answered changes nothing.
+  s.notify("$/cancelRequest", {{"id", 1}});
+  ask_hover(s, 6);
+  EXPECT_FALSE(s.reply().contains("error"));
+}
+
+TEST(Protocol, ShutdownThenExitEndsWithStatusZero) {
+  ServerProcess s;
+  s.initialize();
+  s.request(2, "shutdown");
+  const json r = s.reply();
+  EXPECT_TRUE(r.contains("result") && r["result"].is_null());
+  ask_hover(s, 3);
+  EXPECT_EQ(error_code(s.reply()), -32600);  // nothing after shutdown
+  s.notify("exit");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(Protocol, ExitWithoutShutdownOrTheInputsEndEndsWithStatusOne) {
+  {
+    ServerProcess s;
+    s.initialize();
+    s.notify("exit");
+    EXPECT_EQ(s.wait_exit(), 1);
+  }
+  {
+    ServerProcess s;
+    s.initialize();
+    s.send_bytes("Content-Length: 40\r\n\r\n{\"jsonrpc\"");  // cut short
+    s.close_input();
+    EXPECT_EQ(s.wait_exit(), 1);
+  }
+}
+
+// A scratch folder with files in it, removed at the end.
+class Folder {
+ public:
+  Folder() {
+    char name[] = "/tmp/rivizi-lsp-test-XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~Folder() { std::filesystem::remove_all(path_); }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ + "/" + name, std::ios::binary) << text;
+    return "file://" + path_ + "/" + name;
+  }
+  std::string uri(const std::string& name) const { return "file://" + path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+json range(int line, int from, int to) {
+  return {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}};
+}
+
+void open(ServerProcess& s, const std::string& uri, const std::string& text) {
+  s.notify("textDocument/didOpen", {{"textDocument", {{"uri", uri}, {"languageId", "qev"}, {"version", 1}, {"text", text}}}});
+}
+
+TEST(Documents, EditsAreAnalysedFromTheUnsavedText) {
+  ServerProcess s;
+  s.initialize();
+  const std::string uri = "file:///tmp/never-saved.qev";
+  open(s, uri, "@ Текст.\n@p program P; @> begin end.\n");
+  json d = s.diagnostics(uri);
+  ASSERT_EQ(d.size(), 1u) << d.dump();
+  EXPECT_EQ(d[0]["message"], "Лишняя @>");
+  EXPECT_EQ(d[0]["severity"], 1);
+  EXPECT_EQ(d[0]["range"], range(1, 15, 16));
+  // The stray "@>" taken out (an edit of a range), then a line with an
+  // unknown code typed in its place (the whole text).
+  s.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                      {"contentChanges", {{{"range", range(1, 13, 16)}, {"text", ""}}}}});
+  EXPECT_EQ(s.diagnostics(uri), json::array());
+  s.notify("textDocument/didChange",
+           {{"textDocument", {{"uri", uri}, {"version", 3}}},
+            {"contentChanges", {{{"text", "@ Текст.\n@p program P;\n@q begin end.\n"}}}}});
+  d = s.diagnostics(uri);
+  ASSERT_EQ(d.size(), 1u) << d.dump();
+  EXPECT_EQ(d[0]["message"], "Неизвестный управляющий код");
+  EXPECT_EQ(d[0]["range"]["start"]["line"], 2);
+  // Closed: its diagnostics are withdrawn.
+  s.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_EQ(s.diagnostics(uri), json::array());
+}
+
+TEST(Documents, TheChangeFileBesideTheSourceIsReadAndItsOpenTextPreferred) {
+  Folder f;
+  const std::string source = "@ Начало.\n@p program P;\nbegin end.\n";
+  const std::string uri = f.write("prog.qev", source);
+  f.write("prog.chg", "@x\nнет такой строки\n@y\nзамена\n@z\n");
+  ServerProcess s;
+  s.initialize();
+  open(s, uri, source);
+  EXPECT_EQ(s.diagnostics(uri), json::array());
+  json d = s.diagnostics(f.uri("prog.chg"));
+  ASSERT_EQ(d.size(), 1u) << d.dump();
+  EXPECT_EQ(d[0]["message"], "Запись файла изменений не соответствует входному файлу");
+  EXPECT_EQ(d[0]["range"], range(1, 15, 16));  // at the end of the line that did not match
+  // The editor's text of the change file wins over the file.
+  open(s, f.uri("prog.chg"), "@x\nbegin end.\n@y\nbegin @> end.\n@z\n");
+  EXPECT_EQ(s.diagnostics(uri), json::array());
+  d = s.diagnostics(f.uri("prog.chg"));
+  ASSERT_EQ(d.size(), 1u) << d.dump();
+  EXPECT_EQ(d[0]["message"], "Лишняя @>");
+  EXPECT_EQ(d[0]["range"], range(3, 7, 8));  // the ">" after the "@"
+}
+
+}  // namespace
