@@ -4,7 +4,7 @@
 #   cd build && cpack                      (make package: build/rivizi_0.9_<arch>.deb)
 #
 # What a user gets, and all that RIVIZI needs at run time:
-#   bin/rivizi, bin/rivizi-html, bin/rivizi-pas
+#   bin/rivizi, bin/rivizi-html, bin/rivizi-pas, bin/rivizi-lsp
 #   share/man/man1/rivizi.1.gz, rivizi-html.1.gz, rivizi-pas.1.gz  English manual pages
 #   share/man/ru/man1/rivizi.1.gz, ...             Russian manual pages (UTF-8)
 #   share/doc/rivizi/README.md, guide.ru.md        README and the Russian guide
@@ -49,6 +49,11 @@ if(TARGET rivizi-html)
 endif()
 install(TARGETS rivizi-pas RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 list(APPEND RIVIZI_MAN_PAGES rivizi-pas.1)
+# The language server, built where its JSON library is (src/lsp/).
+if(TARGET rivizi-lsp)
+  install(TARGETS rivizi-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND RIVIZI_MAN_PAGES rivizi-lsp.1)
+endif()
 # The manual pages, the README, the guide, the copyright and the changelog,
 # made at install time for the prefix in use (cmake/install_docs.cmake).
 find_program(RIVIZI_GZIP gzip REQUIRED)
@@ -91,7 +96,7 @@ if(RIVIZI_DEBIAN_PACKAGE AND NOT WIN32)
   # notes in .comment and .note, from every program installed above (this
   # stays after the last install rule of a program).
   set(RIVIZI_PROGRAMS rivizi)
-  foreach(program rivizi-html rivizi-pas)
+  foreach(program rivizi-html rivizi-pas rivizi-lsp)
     if(TARGET ${program})
       list(APPEND RIVIZI_PROGRAMS ${program})
     endif()

@@ -1,7 +1,8 @@
 # Sourced by the install checks. expected_files HAVE_HTML [package] prints,
 # sorted, the files an installation holds, relative to the prefix; with
 # "package", those of the Debian package as cmake/package.sh makes it (with
-# the overrides file for lintian).
+# the overrides file for lintian). RIVIZI_HAVE_LSP=1 in the environment
+# when rivizi-lsp is built.
 expected_files() {
   {
     echo bin/rivizi
@@ -33,6 +34,11 @@ expected_files() {
       echo bin/rivizi-html
       echo share/man/man1/rivizi-html.1.gz
       echo share/man/ru/man1/rivizi-html.1.gz
+    fi
+    if [ "${RIVIZI_HAVE_LSP:-0}" = 1 ]; then
+      echo bin/rivizi-lsp
+      echo share/man/man1/rivizi-lsp.1.gz
+      echo share/man/ru/man1/rivizi-lsp.1.gz
     fi
     if [ "${2:-}" = package ]; then
       echo share/lintian/overrides/rivizi
