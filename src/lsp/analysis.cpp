@@ -234,20 +234,20 @@ const Sighting* Analysis::at(bool change, int line, int column) const {
   return nullptr;
 }
 
-std::vector<const Sighting*> Analysis::module_name_sightings(const std::string& name) const {
+std::vector<const Sighting*> Analysis::sightings_in(const Index& index, const std::string& name) const {
   std::vector<const Sighting*> out;
-  const auto it = by_module_name_.find(name);
-  if (it != by_module_name_.end())
+  const auto it = index.find(name);
+  if (it != index.end())
     for (size_t k : it->second) out.push_back(&sightings_[k]);
   return out;
 }
 
+std::vector<const Sighting*> Analysis::module_name_sightings(const std::string& name) const {
+  return sightings_in(by_module_name_, name);
+}
+
 std::vector<const Sighting*> Analysis::identifier_sightings(const std::string& name) const {
-  std::vector<const Sighting*> out;
-  const auto it = by_identifier_.find(name);
-  if (it != by_identifier_.end())
-    for (size_t k : it->second) out.push_back(&sightings_[k]);
-  return out;
+  return sightings_in(by_identifier_, name);
 }
 
 const Macro* Analysis::macro(const std::string& name) const {

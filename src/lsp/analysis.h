@@ -90,7 +90,9 @@ class Analysis {
   std::vector<Sighting> sightings_;
   std::vector<Message> messages_;
   std::map<std::pair<bool, int>, std::vector<size_t>> by_line_;  // sightings on each line
-  std::unordered_map<std::string, std::vector<size_t>> by_module_name_, by_identifier_;
+  using Index = std::unordered_map<std::string, std::vector<size_t>>;  // name -> sightings
+  std::vector<const Sighting*> sightings_in(const Index& index, const std::string& name) const;
+  Index by_module_name_, by_identifier_;
   std::unordered_map<std::string, Macro> macros_;
   std::unordered_map<std::string, std::vector<int>> defined_;
   std::vector<std::string> module_names_;
