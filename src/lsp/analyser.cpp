@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,9 @@ struct Child {
   std::string result;
 };
 
+// The child is spawned, not forked: a copy of a large process (the fuzz
+// target's, with the sanitizers' shadow memory) would cost more than the
+// analysis itself.
 bool start(Child& c, const std::string& program, const char* mode) {
   int to[2], from[2];
   if (pipe2(to, O_CLOEXEC) != 0) return false;
@@ -31,17 +35,17 @@ bool start(Child& c, const std::string& program, const char* mode) {
     close(to[1]);
     return false;
   }
-  c.pid = fork();
-  if (c.pid == 0) {
-    dup2(to[0], 0);
-    dup2(from[1], 1);
-    const char* argv[] = {program.c_str(), mode, nullptr};
-    execv(program.c_str(), const_cast<char* const*>(argv));
-    _exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from[1], 1);
+  const char* argv[] = {program.c_str(), mode, nullptr};
+  const int failed = posix_spawn(&c.pid, program.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
   close(to[0]);
   close(from[1]);
-  if (c.pid < 0) {
+  if (failed != 0) {
+    c.pid = -1;
     close(to[1]);
     close(from[0]);
     return false;
@@ -121,9 +125,13 @@ Analysis Analyser::analyse(const std::string& source, const std::string* change)
     if (children[k].pid <= 0) continue;
     int status = 0;
     waitpid(children[k].pid, &status, 0);
-    if (!WIFEXITED(status)) continue;  // a crash: its output may be cut short
-    results[k] = nlohmann::json::parse(children[k].result, nullptr, false);
-    ok[k] = !results[k].is_discarded() && results[k].is_object();
+    // A crash: its output may be cut short.  A run ends with the engine's
+    // status, 0 to 3 (or 10 to 13 for the input files, which are ours).
+    if (WIFEXITED(status) && WEXITSTATUS(status) <= 13) {
+      results[k] = nlohmann::json::parse(children[k].result, nullptr, false);
+      ok[k] = !results[k].is_discarded() && results[k].is_object();
+    }
+    if (!ok[k]) ++failed_runs_;
   }
   return Analysis(ok[0] ? &results[0] : nullptr, ok[1] ? &results[1] : nullptr);
 }

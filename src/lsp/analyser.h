@@ -19,9 +19,14 @@ class Analyser {
 
   Analysis analyse(const std::string& source, const std::string* change) const;
 
+  // Runs that crashed, were ended for their time or printed no result, so
+  // far (the fuzz target insists on none).
+  int failed_runs() const { return failed_runs_; }
+
  private:
   std::string program_;
   int limit_ms_;
+  mutable int failed_runs_ = 0;
 };
 
 // The file of the running program (/proc/self/exe resolved).

@@ -36,6 +36,9 @@ struct ChildState {
   const program::Collection* collection = nullptr;
   const program::Diagnostics* found = nullptr;
   const std::vector<program::Sighting>* sightings = nullptr;
+  // Made before the exit handler is registered, so it is still there when
+  // the handler runs (statics made later are destroyed before it).
+  std::vector<program::Sighting> sightings_made;
 };
 ChildState CHILD;
 
@@ -197,9 +200,8 @@ void run_analysis(RunKind kind) {
   INITIALIZE_INPUTS(2, names);
   INIT_TABLES();
   if (kind == RunKind::document) RUN_PHASES();
-  static std::vector<program::Sighting> sightings;
-  CHILD.sightings = &sightings;
-  static const RunObserver observer{&sightings, [](const program::Collection& source, const program::Diagnostics& found) {
+  CHILD.sightings = &CHILD.sightings_made;
+  static const RunObserver observer{&CHILD.sightings_made, [](const program::Collection& source, const program::Diagnostics& found) {
                                       CHILD.collection = &source;
                                       CHILD.found = &found;
                                       std::exit(0);
