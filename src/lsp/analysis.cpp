@@ -1,5 +1,7 @@
 #include "lsp/analysis.h"
 
+#include "lsp/engine_run.h"
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -22,10 +24,6 @@ std::string string(const json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-Place place_of(const json& j) {
-  return Place{boolean(j, "change"), integer(j, "line"), integer(j, "column"), integer(j, "end_line"),
-               integer(j, "end_column")};
-}
 
 // Characters of UTF-8 text (bytes that do not continue a character).
 int characters(std::string_view s) {
@@ -104,41 +102,41 @@ Analysis::Analysis(const json* document, const json* program) {
 
 void Analysis::take_program(const json& j) {
   const auto sightings = j.find("sightings");
-  if (sightings != j.end() && sightings->is_array()) {
-    for (const json& s : *sightings) {
-      if (!s.is_object()) continue;
-      const std::string what = string(s, "what");
-      if (what == "module") {
-        Module m;
-        m.number = integer(s, "module");
-        m.starred = boolean(s, "starred");
-        m.start = place_of(s);
-        modules_.push_back(m);
+  const auto names = j.find("names");
+  if (sightings != j.end() && sightings->is_array() && names != j.end() && names->is_array()) {
+    const json& all = *sightings;
+    for (size_t at = 0; at + kSightingFields <= all.size(); at += kSightingFields) {
+      int f[kSightingFields];
+      bool numbers = true;
+      for (int k = 0; k < kSightingFields; ++k) {
+        numbers = numbers && all[at + static_cast<size_t>(k)].is_number_integer();
+        f[k] = numbers ? all[at + static_cast<size_t>(k)].get<int>() : 0;
+      }
+      if (!numbers) continue;
+      const Place place{f[kChange] != 0, f[kLine], f[kColumn], f[kEndLine], f[kEndColumn]};
+      if (f[kWhat] == 0) {
+        modules_.push_back(Module{f[kModule], f[kName] != 0, place, {}});
         continue;
       }
-      static const std::pair<const char*, SightingKind> kKinds[] = {
-          {"name", SightingKind::module_name},
-          {"definition", SightingKind::module_definition},
-          {"identifier", SightingKind::identifier},
-          {"macro", SightingKind::macro_definition},
-      };
-      for (const auto& [word, kind] : kKinds) {
-        if (what != word) continue;
-        Sighting x{kind, string(s, "name"), integer(s, "module"), place_of(s)};
-        if (x.name.empty()) break;
-        const size_t index = sightings_.size();
-        const bool module_name = kind == SightingKind::module_name || kind == SightingKind::module_definition;
-        auto& list = module_name ? by_module_name_[x.name] : by_identifier_[x.name];
-        if (module_name && list.empty()) module_names_.push_back(x.name);
-        list.push_back(index);
-        if (kind == SightingKind::module_definition && !modules_.empty() && modules_.back().number == x.module &&
-            modules_.back().name.empty())
-          modules_.back().name = x.name;
-        for (int line = x.place.line; line <= x.place.end_line && line - x.place.line < 50; ++line)
-          by_line_[{x.place.change, line}].push_back(index);
-        sightings_.push_back(std::move(x));
-        break;
-      }
+      static const SightingKind kKinds[] = {SightingKind::module_name, SightingKind::module_definition,
+                                            SightingKind::identifier, SightingKind::macro_definition};
+      if (f[kWhat] < 1 || f[kWhat] > 4 || f[kName] < 0 || static_cast<size_t>(f[kName]) >= names->size() ||
+          !(*names)[static_cast<size_t>(f[kName])].is_string())
+        continue;
+      const SightingKind kind = kKinds[f[kWhat] - 1];
+      Sighting x{kind, (*names)[static_cast<size_t>(f[kName])].get<std::string>(), f[kModule], place};
+      if (x.name.empty()) continue;
+      const size_t index = sightings_.size();
+      const bool module_name = kind == SightingKind::module_name || kind == SightingKind::module_definition;
+      auto& list = module_name ? by_module_name_[x.name] : by_identifier_[x.name];
+      if (module_name && list.empty()) module_names_.push_back(x.name);
+      list.push_back(index);
+      if (kind == SightingKind::module_definition && !modules_.empty() && modules_.back().number == x.module &&
+          modules_.back().name.empty())
+        modules_.back().name = x.name;
+      for (int line = x.place.line; line <= x.place.end_line && line - x.place.line < 50; ++line)
+        by_line_[{x.place.change, line}].push_back(index);
+      sightings_.push_back(std::move(x));
     }
   }
   const auto macros = j.find("macros");

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 #include <vector>
 
 #include "driver/driver.h"
@@ -75,29 +76,37 @@ nlohmann::json defined_identifiers() {
 
 nlohmann::json program_part() {
   nlohmann::json out = nlohmann::json::object();
-  static const char* const kWhat[] = {"module", "name", "definition", "identifier", "macro"};
   nlohmann::json sightings = nlohmann::json::array();
+  nlohmann::json names = nlohmann::json::array();
   if (CHILD.sightings != nullptr && CHILD.collection != nullptr) {
     const program::Collection& c = *CHILD.collection;
+    // Each name once in "names", module names and identifiers apart.
+    std::unordered_map<uint32_t, int> number[2];
+    auto name_number = [&](bool module_name, uint32_t value) {
+      auto [it, added] = number[module_name].try_emplace(value, static_cast<int>(names.size()));
+      if (added)
+        names.push_back(module_name ? name_text(static_cast<int>(value)) : encoding::cp866_to_utf8(c.names[value]));
+      return it->second;
+    };
     for (const program::Sighting& s : *CHILD.sightings) {
-      nlohmann::json j = {{"what", kWhat[static_cast<int>(s.what)]}, {"change", s.change}, {"module", s.module},
-                          {"line", s.line}, {"column", s.column}, {"end_line", s.end_line},
-                          {"end_column", s.end_column}};
+      int name = 0;
       switch (s.what) {
         case program::Sighting::What::module_start:
-          j["starred"] = s.value != 0;
+          name = s.value != 0;
           break;
         case program::Sighting::What::module_name:
         case program::Sighting::What::module_definition:
           if (s.value == 0) continue;  // a name that matched none
-          j["name"] = name_text(static_cast<int>(s.value));
+          name = name_number(true, s.value);
           break;
         default:
           if (s.value >= c.names.size()) continue;
-          j["name"] = encoding::cp866_to_utf8(c.names[s.value]);
+          name = name_number(false, s.value);
           break;
       }
-      sightings.push_back(std::move(j));
+      const int fields[kSightingFields] = {static_cast<int>(s.what), s.change, s.module, s.line, s.column,
+                                           s.end_line, s.end_column, name};
+      for (int f : fields) sightings.push_back(f);
     }
     nlohmann::json macros = nlohmann::json::array();
     static const char* const kKind[] = {"text", "parametric", "numeric"};
@@ -112,6 +121,7 @@ nlohmann::json program_part() {
     out["modules"] = c.modules;
   }
   out["sightings"] = std::move(sightings);
+  out["names"] = std::move(names);
   nlohmann::json found = nlohmann::json::array();
   if (CHILD.found != nullptr) {
     for (const program::Diagnostic& d : *CHILD.found) {
