@@ -54,7 +54,8 @@ void NOTE_FIRST_PASS();
 void CHECK_INPUT_UNCHANGED();
 bool INPUT_LN(INPUT_FILE& f);
 // A reading whose messages another reading of the same input shows: the
-// line reader reports nothing then.
+// reports made in every pass (a line too long, a module name too long)
+// are not made then.
 extern bool QUIET_READING;
 void CLOSE_INPUT_FILES();
 // Opens an input file for reading from its start; false when it cannot.

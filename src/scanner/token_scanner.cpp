@@ -101,7 +101,7 @@ void SCAN_MODULE_NAME() {
     }
     MOD_TEXT[K] = static_cast<ASCII_CODE>(d);
   }
-  if (K >= LONGEST_NAME - 2) {
+  if (K >= LONGEST_NAME - 2 && !QUIET_READING) {
     CONSOLE_NEWLINE();
     CONSOLE_TEXT("! Имя раздела слишком длинное: ");
     for (int j = 1; j <= 25; ++j) CONSOLE_BYTE(XCHR[MOD_TEXT[j]]);

@@ -74,6 +74,20 @@ const std::vector<Case>& cases() {
   static const std::string read_alike_shown =
       "\n! Негодное определение макроса. (Строка.1)\nи@ @d a(@ \n          {@a "
       "\n! Строка входного файла слишком длинная. (Строка.2)\n\n@/" + std::string(147, 'a') + " ";
+  // A module name of five lines of 100 characters: 398 are kept (the
+  // blank that would be the 399th goes), the warning shows the first 25.
+  static const std::string long_name_lines = [] {
+    std::string group, s;
+    for (int k = 0; k < 10; ++k) group += "abcdefghi ";
+    for (int k = 0; k < 5; ++k) s += (k == 0 ? "" : "\n") + group;
+    return s;
+  }();
+  static const std::string long_name_source = "@ @p @<" + long_name_lines + "@>\n@ @<abcdefghi...@>= x\n";
+  static const std::string long_name_program = [] {
+    std::string name;
+    for (int k = 0; k < 39; ++k) name += "abcdefghi ";
+    return "{ 1 }\n{ 2: " + name + "abcdefgh }\nx\n";
+  }();
   static const std::string long_line = "@ @p x:=1;\n" + std::string(160, 'b') + "\n";
   static const std::string long_line_shown =
       "\n! Строка входного файла слишком длинная. (Строка.2)\n\n" + std::string(149, 'b') + " ";
@@ -354,6 +368,9 @@ const std::vector<Case>& cases() {
        "the previous program\n"},
 
       {"a_reading_error_is_shown_once", long_line.c_str(), nullptr, {}, nullptr, long_line_shown.c_str(), 1, 0, 2},
+
+      {"a_long_module_name_is_reported_once", long_name_source.c_str(), nullptr, {}, long_name_program.c_str(),
+       "\n! Имя раздела слишком длинное: abcdefghi abcdefghi abcde...", 2, 0, 1},
   };
   return all;
 }
