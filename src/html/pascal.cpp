@@ -53,15 +53,10 @@ void Renderer::literal_argument(std::string& out) {
 void Renderer::string_argument(std::string& out, const Context& ctx) {
   Context inner = text_context(ctx);
   inner.string = true;
-  const Token& t = in_.peek();
-  if (t.kind == TokenKind::begin_group) {
-    in_.skip();
-    group(out, inner);
-  } else if (t.kind == TokenKind::run) {
+  if (in_.peek().kind == TokenKind::run) {
     append_escaped(out, first_character());
-  } else if (inner.depth < kMaxDepth) {
-    ++inner.depth;
-    item(out, inner);
+  } else {
+    argument(out, inner);
   }
 }
 
