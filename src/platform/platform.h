@@ -121,6 +121,10 @@ bool remove_file(const char* name);
 // Windows the name with ".exe"); empty when none has it.
 std::string find_program(const std::string& name);
 
+// True when the descriptor has bytes to read, or has reached its end,
+// within ms milliseconds (or when the system cannot tell).
+bool input_within(int fd, int ms);
+
 // Runs a program (argv[0]: its file) with this one's standard streams and
 // waits for it: its exit status, or -1 when it cannot be started.
 int run_program(const std::vector<std::string>& argv);

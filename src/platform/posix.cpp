@@ -1,6 +1,7 @@
 // The platform layer on Linux and the other Unix systems.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -235,6 +236,13 @@ std::vector<char*> arguments(const std::vector<std::string>& argv) {
 }
 
 }  // namespace
+
+bool input_within(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  int n = 0;
+  while ((n = poll(&p, 1, ms)) < 0 && errno == EINTR) continue;
+  return n != 0;
+}
 
 std::string find_program(const std::string& name) {
   const char* path = std::getenv("PATH");

@@ -269,6 +269,17 @@ std::string command_line(const std::vector<std::string>& argv) {
 
 }  // namespace
 
+bool input_within(int fd, int ms) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_PIPE) return true;
+  for (int waited = 0;; waited += 10) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr) || available > 0) return true;
+    if (waited >= ms) return false;
+    Sleep(10);
+  }
+}
+
 std::string find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string_view rest = path != nullptr ? path : "";

@@ -64,6 +64,9 @@ class LineStream {
     pending_.erase(0, from);
     write(out);
   }
+  bool has_partial_line() const { return !pending_.empty(); }
+  // Writes what there is of the last line (the rest follows it when it
+  // comes).
   void finish() {
     std::string out;
     if (!pending_.empty()) put(pending_, out);
@@ -112,8 +115,12 @@ int at(std::string name) {
   LineStream stream(rewriter.get());
   char buffer[1 << 16];
   long n = 0;
-  while ((n = platform::read_some(platform::kStandardInput, buffer, sizeof buffer)) > 0)
+  while ((n = platform::read_some(platform::kStandardInput, buffer, sizeof buffer)) > 0) {
     stream.take(buffer, static_cast<size_t>(n));
+    // A line begun and nothing more for a moment (a program's prompt):
+    // shown as it is.
+    if (stream.has_partial_line() && !platform::input_within(platform::kStandardInput, 100)) stream.finish();
+  }
   stream.finish();
   return loaded ? 0 : kNoFile;
 }

@@ -156,6 +156,19 @@ TEST(AtConsole, ClassicConsoleAndTheLastLine) {
   EXPECT_EQ(read_file(f.path / "out.txt"), "привет " + encoding::utf8_to_cp866("prog.qev:3:1: раздел 2") + " x");
 }
 
+// A line begun and nothing more for a while (a program's prompt) is shown
+// at once; the rest of the line follows it.
+TEST(AtConsole, APromptIsShownWithoutWaitingForItsLine) {
+  Folder f;
+  write_file(f.path / "prog.qev", kSource);
+  ASSERT_EQ(f.run("LC_ALL=C.UTF-8 " + kPas + " prog.qev nul prog.pas </dev/null >/dev/null"), 0);
+  EXPECT_EQ(f.run("{ (printf 'Число: '; sleep 3; printf '5 prog.pas(5,1)\\n') | LC_ALL=C.UTF-8 " + kPas +
+                  " --at prog >out.txt & sleep 1.5; cp out.txt early.txt; wait; }"),
+            0);
+  EXPECT_EQ(read_file(f.path / "early.txt"), "Число: ");
+  EXPECT_EQ(read_file(f.path / "out.txt"), "Число: 5 prog.qev:3:1: раздел 2\n");
+}
+
 TEST(AtConsole, NoMapPassesEverythingWithAMessage) {
   Folder f;
   write_file(f.path / "in.txt", "prog.pas(5,1) x\n");
