@@ -230,7 +230,6 @@ class RussianWords {
   int64_t strong_[3] = {};  // the letters of strong words
   uint8_t word_[kLongest] = {};
   int length_ = 0;  // of the run so far (its first kLongest bytes are kept)
-  uint8_t kinds_ = 0;  // what its bytes are in each page (see russian_words.cpp)
   bool ended_ = false;
   void end_word();
 };

@@ -73,7 +73,7 @@ bool is_separator(char32_t c) {
 struct Tables {
   std::array<std::array<uint8_t, 256>, 3> of{};
   // For each byte, bit 2 * page: no letter in that page, bit 2 * page + 1:
-  // punctuation there (RussianWords gathers them over a run).
+  // punctuation there (gathered over a run, they tell at a glance).
   uint8_t kinds[256] = {};
   enum Pair : uint8_t { rare, often, never };
   Pair pair[kLetterCount][kLetterCount] = {};
@@ -122,7 +122,7 @@ enum class Shape { word, weak_word, capitals, neither };
 // hold).  A word of three letters or more is only a weak one unless at
 // least half of its pairs (both, in three letters) are frequent ones:
 // letters by chance pass the first test often, the second seldom.
-Shape shape_of(const std::array<uint8_t, 256>& letters, const uint8_t* word, int n) {
+inline Shape shape_of(const std::array<uint8_t, 256>& letters, const uint8_t* word, int n) {
   const bool first_capital = (letters[word[0]] & kUpper) != 0;
   int last = letters[word[0]] & ~kUpper;
   if (never_first(last)) return Shape::neither;
@@ -169,7 +169,6 @@ void RussianWords::feed(const uint8_t* p, const uint8_t* end) {
     if (b >= 0x80) {
       if (length_ < kLongest) word_[length_] = b;
       ++length_;
-      kinds_ |= kTables.kinds[b];
       continue;
     }
     if (length_ > 0) end_word();
@@ -194,17 +193,18 @@ void RussianWords::end_word() {
     bad_[1] += kLongest + 1;
     bad_[2] += kLongest + 1;
     length_ = 0;
-    kinds_ = 0;
     return;
   }
-  if ((kinds_ & 1) == 0) {
+  uint8_t kinds = 0;
+  for (int k = 0; k < length_; ++k) kinds |= kTables.kinds[word_[k]];
+  if ((kinds & 1) == 0) {
     const Shape shape = shape_of(kTables.of[0], word_, length_);
     if (shape == Shape::word || shape == Shape::weak_word) good_[0] += length_;
   }
   for (int page = 1; page < 3; ++page) {
     // Most runs of an 866 text are one piece with something that is no
     // letter here.
-    if ((kinds_ >> 2 * page & 3) == 1) {
+    if ((kinds >> 2 * page & 3) == 1) {
       bad_[page] += length_;
       continue;
     }
@@ -235,7 +235,6 @@ void RussianWords::end_word() {
     }
   }
   length_ = 0;
-  kinds_ = 0;
 }
 
 void RussianWords::finish() {
