@@ -215,6 +215,8 @@ const Case kCases[] = {
   {"root", R"D($\sqrt{2}$)D", "<msqrt><mrow><mn>2</mn></mrow></msqrt>"},
   {"primes are one superscript, with the subscript after them", R"D($Z'_1+Z''$)D",
    "<msubsup><mrow><mi>Z</mi></mrow><mn>1</mn>" ORD("′") "</msubsup>" BIN("+") BREAK "<msup><mrow><mi>Z</mi></mrow>" ORD("″") "</msup>"},
+  {"large operators and symbols of the plain format", R"D($$\bigcup_i A\sqcup\hbar$$)D",
+   "<munder><mo largeop=\"true\" movablelimits=\"true\">⋃</mo><mi>i</mi></munder><mi>A</mi>" BIN("⊔") "<mi>ℏ</mi></math>"},
   {"long arrow", R"D($x\longleftarrow y$)D", "<mi>x</mi>" REL("⟵") BREAK "<mi>y</mi>"},
   {"binomial", R"D(${n\choose k}$)D",
    "<math><mrow><mrow>" FENCE("(") "<mfrac linethickness=\"0\"><mrow><mi>n</mi></mrow><mrow><mi>k</mi></mrow></mfrac>" FENCE(")")
@@ -294,7 +296,7 @@ const Case kCases[] = {
   {"limbo macro expanded", "\\def\\TP{Турбо Паскаль}\n\\M1. Для \\TP\\ 7.\n\\fi\n", "Для Турбо Паскаль 7.", true},
   {"limbo set-up not shown", "\\font\\ninerm=cmr9 \\hsize=5in\n\\M1. x\n\\fi\n", "<main>\n<section class=\"module\" id=\"m1\">", true},
   {"limbo set-up of registers and codes not shown",
-   "\\pageno=\\contentspagenumber \\advance\\pageno by 1\n\\catcode`E=13 \\let E=\\relax\n\\let\\x=\\relax\n"
+   "\\magnification=1200 \\nopagenumbers\n\\pageno=\\contentspagenumber \\advance\\pageno by 1\n\\catcode`E=13 \\let E=\\relax\n\\let\\x=\\relax\n"
    "\\mathchardef\\vb=\"026A\n\\M1. x\n\\fi\n", "<main>\n<section class=\"module\" id=\"m1\">", true},
   {"a conditional in a limbo definition", "\\def\\today{\\ifcase\\month\\or Jan\\or Feb\\fi}\n\\def\\title{T}\n\\M1. \\today x\n\\fi\n",
    "<title>T</title>", true},
