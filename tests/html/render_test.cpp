@@ -64,6 +64,7 @@ const Case kCases[] = {
   {"typewriter text is typeset", R"D(\.{\AT!p\SP a\relax b{}c $x$ d\hskip 3em e\\f\{\}--``''})D",
    R"D(<code class="str">@p␣abc <math><mi>x</mi></math> d<span style="margin-left:3em"></span>e\f{}--``''</code>)D"},
   {"a font switch as typewriter text's one item ends with it", R"D(\.\tt x)D", R"D(<code class="str"><code></code></code>x)D"},
+  {"typewriter text of a font switch alone", R"D($\.\tt x$)D", "<math><mtext class=\"str\"><code></code></mtext><mi>x</mi></math>"},
   {"typewriter text of one character", R"D(\.a, \.\ z)D", R"D(<code class="str">a</code>, <code class="str"> </code>z)D"},
   {"verbatim text", R"D(\={x<y})D", R"D(<code class="verb">x&lt;y</code>)D"},
   {"octal constant", R"D(\O{777})D", R"D(<span class="const">777<sub>8</sub></span>)D"},
