@@ -30,6 +30,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -247,9 +248,16 @@ bool compare(const std::vector<std::string>& a, const std::vector<std::string>& 
 }
 
 // ------------------------------------------------------------ the way back
+// A change put in a source line: the characters [from, to) become text.
+struct Splice {
+  long from = -1, to = -1;
+  std::u32string text;
+};
+
 struct Edit {
   std::optional<std::vector<std::string>> replaced;  // UTF-8
   std::vector<std::string> before, after;
+  std::vector<Splice> splices;  // of a line changed in parts (by program lines of its own)
 };
 
 bool is_word(char32_t ch) {
@@ -277,8 +285,16 @@ class Back {
         if (p.use_file > 0) here.emplace(p.use_file, p.use_line);
       }
       for (const auto& place : here) ++uses_[place];
+      std::set<std::tuple<int, int, int>> pieces;
+      for (const MapPiece& p : map_.lines[k])
+        if (p.file > 0) pieces.emplace(p.file, p.line, p.source_column);
+      for (const auto& piece : pieces) ++copies_[piece];
     }
   }
+
+  // True when the text of the piece is written in more than one program
+  // line (a module used twice).
+  bool copied(const MapPiece& p) const { return copies_.at({p.file, p.line, p.source_column}) > 1; }
 
   // Carries every hunk back; false when one was refused.
   bool carry(const std::vector<Hunk>& hunks) {
@@ -381,7 +397,8 @@ class Back {
   // that the rest of the line keeps its macros, constants and names; the
   // new line whole where the change cannot be placed and the program line
   // is all from this source line (`whole`); nothing otherwise.
-  std::optional<std::string> changed_line(int old, std::pair<int, int> place, const std::string& now, bool whole) const {
+  std::optional<std::string> changed_line(int old, std::pair<int, int> place, const std::string& now, bool whole,
+                                          Splice& splice) const {
     const std::vector<MapPiece>& pieces = map_.lines[static_cast<size_t>(old)];
     const std::u32string g = to_u32(made_[static_cast<size_t>(old)]), e = to_u32(now);
     const std::u32string s = to_u32(files_[static_cast<size_t>(place.first - 1)].text[static_cast<size_t>(place.second - 1)]);
@@ -424,10 +441,13 @@ class Back {
     while (s_end > 0 && s[s_end - 1] == ' ') --s_end;
     long sp = -1, sq = -1;
     if (const MapPiece* x = p < g.size() ? piece_at(p) : nullptr; x != nullptr && p < r) sp = source_at(x, p);
+    // Where the program line's text from this source line ends: the source
+    // line's end, unless the source line goes on in another program line.
+    const bool split = uses_.at(place) > 1;
     if (const MapPiece* x = r < g.size() ? piece_at(r) : nullptr; x != nullptr) sq = source_at(x, r);
-    else if (r > 0 && piece_at(r - 1) != nullptr) sq = static_cast<long>(s_end);  // the line's own text ends there
+    else if (r > 0 && piece_at(r - 1) != nullptr) sq = split ? source_at(piece_at(r - 1), r) : static_cast<long>(s_end);
     if (sp < 0 && p == r) sp = sq;
-    if (sp < 0 && p > 0 && piece_at(p - 1) != nullptr) sp = static_cast<long>(s_end);
+    if (sp < 0 && p > 0 && piece_at(p - 1) != nullptr) sp = split ? source_at(piece_at(p - 1), p) : static_cast<long>(s_end);
     if (sp < 0 || sq < sp || static_cast<size_t>(sq) > s.size()) return all;
     // The text on either side must read the same in program and source
     // (a letter of a name for a letter: names may be written anew).
@@ -438,11 +458,13 @@ class Back {
     for (size_t k = 0; k < 2 && r + k < g.size() && piece_at(r + k) != nullptr && piece_at(r + k) == piece_at(r); ++k)
       if (static_cast<size_t>(sq) + k >= s.size() || !alike(s[static_cast<size_t>(sq) + k], g[r + k])) return all;
     const std::u32string middle = names_back(std::u32string_view(e).substr(p, e.size() - q - p));
+    splice = Splice{sp, sq, middle};
     return to_utf8(s.substr(0, static_cast<size_t>(sp)) + middle + s.substr(static_cast<size_t>(sq)));
   }
 
   // The one source place the changed part of a program line came from,
-  // when it gives no other program line.
+  // when that text is written once (the source line may give other
+  // program lines too: "@\\", text after a module reference).
   std::optional<std::pair<int, int>> changed_place(int old, const std::string& now) const {
     const std::u32string g = to_u32(made_[static_cast<size_t>(old)]), e = to_u32(now);
     size_t p = 0;
@@ -457,11 +479,10 @@ class Back {
       const bool touched = p < g.size() - q ? from < g.size() - q && to > p : (from <= p && p <= to);
       if (!touched) continue;
       const MapPiece& x = pieces[k];
-      if (x.file < 1 || x.file > static_cast<int>(files_.size()) || x.use_file != 0) return std::nullopt;
+      if (x.file < 1 || x.file > static_cast<int>(files_.size()) || x.use_file != 0 || copied(x)) return std::nullopt;
       if (found && *found != std::make_pair(x.file, x.line)) return std::nullopt;
       found.emplace(x.file, x.line);
     }
-    if (!found || uses_.at(*found) != 1) return std::nullopt;
     return found;
   }
 
@@ -498,8 +519,9 @@ class Back {
     const MapPiece& p = map_.lines[static_cast<size_t>(line)].front();
     if (p.file == 0) return "строку написал сам rivizi-pas";
     for (const MapPiece& x : map_.lines[static_cast<size_t>(line)])
-      if (x.use_file != 0 || (uses_.count({x.file, x.line}) != 0 && uses_.at({x.file, x.line}) > 1))
-        return "этот текст написан в программе больше одного раза";
+      if (x.use_file != 0 || (x.file > 0 && copied(x))) return "этот текст написан в программе больше одного раза";
+    for (const MapPiece& x : map_.lines[static_cast<size_t>(line)])
+      if (x.file > 0 && uses_.at({x.file, x.line}) > 1) return "строка исходного текста даёт несколько строк программы";
     return "строка программы собрана из нескольких мест исходного текста";
   }
 
@@ -516,7 +538,8 @@ class Back {
         const auto whole = tied(old);
         const auto place = whole ? whole : changed_place(old, edited);
         std::optional<std::string> line;
-        if (place) line = changed_line(old, *place, edited, whole.has_value());
+        Splice splice;
+        if (place) line = changed_line(old, *place, edited, whole.has_value(), splice);
         if (!line) {
           all = refuse(Hunk{old, old + 1, h.new_first + k, h.new_first + k + 1},
                        place ? "правку не удаётся поставить в строку исходного текста" : why_not(old)) && all;
@@ -530,11 +553,25 @@ class Back {
         }
         Edit& e = edits(place->first)[place->second];
         if (e.replaced) {
-          all = refuse(Hunk{old, old + 1, h.new_first + k, h.new_first + k + 1},
-                       "строка исходного текста уже изменена другой правкой") && all;
+          // A source line that gives several program lines, changed in
+          // two of them: both changes, where each has a stretch of its own.
+          bool apart = splice.from >= 0 && !e.splices.empty();
+          for (const Splice& x : e.splices) apart = apart && (splice.to <= x.from || x.to <= splice.from);
+          if (!apart) {
+            all = refuse(Hunk{old, old + 1, h.new_first + k, h.new_first + k + 1},
+                         "строка исходного текста уже изменена другой правкой") && all;
+            continue;
+          }
+          e.splices.push_back(splice);
+          std::sort(e.splices.begin(), e.splices.end(), [](const Splice& a, const Splice& b) { return a.from > b.from; });
+          std::u32string text = to_u32(f.text[static_cast<size_t>(place->second - 1)]);
+          for (const Splice& x : e.splices)
+            text = text.substr(0, static_cast<size_t>(x.from)) + x.text + text.substr(static_cast<size_t>(x.to));
+          e.replaced.emplace(1, to_utf8(text));
           continue;
         }
         e.replaced.emplace(1, *line);
+        if (splice.from >= 0) e.splices.push_back(splice);
       }
       return all;
     }
@@ -602,6 +639,7 @@ class Back {
  private:
   std::unordered_map<std::u32string, std::u32string> written_;
   std::map<std::pair<int, int>, int> uses_;  // program lines per source place
+  std::map<std::tuple<int, int, int>, int> copies_;  // program lines per piece (file, line, column)
   std::map<int, Edit> edits_[2];
   bool pool_;
 };

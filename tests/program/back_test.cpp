@@ -171,6 +171,28 @@ TEST(BackCommand, NoChangeFileAndUsage) {
             "Подробнее: rivizi-pas --help\n");
 }
 
+// A source line that gives two program lines ("@\\"): an edit in each is
+// put in its own stretch of the line; an edit inside a module used twice is
+// refused for what it is.
+TEST(BackCommand, OneSourceLineTwoProgramLines) {
+  const Folder f;
+  f.write("prog.qev", "@ @p\nprogram p;\nbegin\n  x := 1;@\\ y := 2;\n  @<A@>;\n  @<A@>\nend.\n@ @<A@>=\nz := 0\n");
+  ASSERT_EQ(f.run(kPas + " prog.qev nul prog.pas </dev/null >/dev/null"), 0);
+  const std::string head = "{ Написано rivizi-pas из prog.qev }\n{ 1 }\nprogram p;\nbegin\n";
+  ASSERT_EQ(f.read("prog.pas"), head + "  x := 1;\n  y := 2;\n  { 2: A }\n  z := 0;\n  { 2: A }\n  z := 0\nend.\n");
+  f.write("both.pas", head + "  x := 1; w := 0;\n  y := 3;\n  { 2: A }\n  z := 0;\n  { 2: A }\n  z := 0\nend.\n");
+  EXPECT_EQ(f.run(kPas + " --back prog.qev nul both.pas both.chg >console.txt"), 0);
+  EXPECT_EQ(f.read("both.chg"), "@x\n  x := 1;@\\ y := 2;\n@y\n  x := 1; w := 0;@\\ y := 3;\n@z\n");
+  EXPECT_EQ(f.run(kPas + " prog.qev both.chg round.pas </dev/null >/dev/null"), 0);
+  const std::string edited = f.read("both.pas");
+  EXPECT_EQ(f.read("round.pas"), "{ Написано rivizi-pas из prog.qev и both.chg }" + edited.substr(edited.find('\n')));
+  f.write("twice.pas", head + "  x := 1;\n  y := 2;\n  { 2: A }\n  z := 1;\n  { 2: A }\n  z := 0\nend.\n");
+  EXPECT_EQ(f.run(kPas + " --back prog.qev nul twice.pas twice.chg >console.txt"), 1);
+  EXPECT_EQ(f.read("console.txt"),
+            "! Правка не перенесена: строка программы 8 (prog.qev:9, prog.qev:5): этот текст написан в программе "
+            "больше одного раза\n");
+}
+
 // In a program with a string pool a double-quoted string is a number: an
 // edit of the number is refused, an edit beside it keeps the string.
 TEST(BackCommand, PoolNumbers) {
