@@ -38,7 +38,7 @@ b.rw { font-weight: bold; }
 code, .str, .verb { font-family: var(--mono); font-size: .86em; }
 .str, .verb { white-space: pre-wrap; }
 math { font-family: "STIX Two Math", "Latin Modern Math", "DejaVu Math TeX Gyre", "Cambria Math", math; }
-math[display="block"] { margin: .5rem 0; max-width: 100%; overflow-x: auto; }
+math[display="block"] { margin: .5rem 0; padding: .15em 0; max-width: 100%; overflow-x: auto; overflow-y: hidden; }
 math mtext, math .id, math .rw, math .fn-name, math .const { font-family: var(--serif); }
 math .id { font-style: italic; text-transform: none; }
 math .rw { font-weight: bold; }
@@ -84,10 +84,11 @@ footer.end { margin-top: 3rem; border-top: 2px solid var(--ink); }
 p.hang { padding-left: 2em; text-indent: -2em; }
 p.hang2 { padding-left: 3.5em; text-indent: -2em; }
 .label { display: inline-block; min-width: 2em; margin-right: .5em; text-indent: 0; }
-/* An alignment is a box of its own that scrolls when it is wider than the
-   line; its rows make the table inside.  Cells have no padding: columns
+/* An alignment is a box of its own that scrolls sideways when it is wider
+   than the line (never up and down: a tall delimiter is no reason for a
+   scroll bar); its rows make the table inside.  Cells have no padding: columns
    are as wide as their contents and the alignment's own spaces make them. */
-.table { display: inline-block; max-width: 100%; overflow-x: auto; vertical-align: middle;
+.table { display: inline-block; max-width: 100%; overflow-x: auto; overflow-y: hidden; vertical-align: middle;
          border-collapse: collapse; text-align: left; margin: .2rem 0; text-indent: 0; }
 .tr { display: table-row; }
 .td { display: table-cell; padding: 0; white-space: nowrap; }
