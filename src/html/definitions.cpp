@@ -181,19 +181,34 @@ void Renderer::skip_arithmetic() {
   skip_value(false);
 }
 
-// "\ifx\a\b ... \else ... \fi": which branch holds, the page cannot tell
-// (they choose set-up for print); the whole conditional is dropped.
-void Renderer::skip_conditional() {
+// "\ifmmode ... \else ... \fi": where the page knows which branch holds
+// (in math or not; "\iftrue", "\iffalse"), that branch is read in its
+// place; where it cannot tell ("\ifx\a\b", "\ifcase\month": they choose
+// set-up for print), the whole conditional is dropped.
+void Renderer::conditional(std::string_view name, const Context& ctx) {
+  int holds = -1;  // the page cannot tell
+  if (name == "iftrue" || name == "ifhmode") holds = 1;
+  if (name == "iffalse" || name == "ifvmode" || name == "ifinner") holds = 0;
+  if (name == "ifmmode") holds = ctx.math ? 1 : 0;
+  std::vector<Token> branch;  // the one that holds
+  bool in_else = false;
   for (int depth = 1;;) {
     Token t = in_.next_raw();
     if (ends_definition(t)) {
       in_.unread_raw(t);
-      return;
+      break;
     }
-    if (t.kind != TokenKind::control) continue;
-    if (t.text == "fi" && --depth == 0) return;
-    if (is_conditional_name(t.text)) ++depth;
+    if (t.kind == TokenKind::control) {
+      if (t.text == "fi" && --depth == 0) break;
+      if (is_conditional_name(t.text)) ++depth;
+      if (depth == 1 && t.text == "else") {
+        in_else = true;
+        continue;
+      }
+    }
+    if (holds >= 0 && in_else != (holds == 1)) branch.push_back(t);
   }
+  for (size_t i = branch.size(); i-- > 0;) in_.unread_raw(branch[i]);
 }
 
 // The next token or group, read as written and dropped.
@@ -424,7 +439,7 @@ bool Renderer::setup_command(std::string& out, const Token&, const Rule& rule, c
       this->char_def(rule.action == math_char_def);
       break;
     case conditional:
-      skip_conditional();
+      this->conditional(rule.name, ctx);
       break;
     default:
       return false;

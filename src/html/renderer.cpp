@@ -111,7 +111,7 @@ bool Renderer::item(std::string& out, const Context& ctx) {
       } else if (const Rule* rule = tok.rule(ctx.pascal)) {
         control(out, tok, *rule, ctx);
       } else if (is_conditional_name(tok.text)) {
-        skip_conditional();
+        conditional(tok.text, ctx);
       } else {
         unknown(out, tok.text, ctx);
       }

@@ -150,7 +150,7 @@ class Renderer {
   void font_def();
   void char_def(bool math);
   void skip_arithmetic();
-  void skip_conditional();
+  void conditional(std::string_view name, const Context& ctx);
   // Renders tokens on their own, as the text of a group: the cells of an
   // alignment, the title.
   void render_tokens(std::string& out, std::vector<Token> tokens, const Context& ctx);
