@@ -105,6 +105,11 @@ void TokenStream::fill() {
       t.text_rule = m.text;
       t.pascal_rule = m.pascal;
       if (t.expanded && m.in_macro) t.text_rule = t.pascal_rule = m.in_macro;
+      if (t.text_rule && t.text_rule->action == Action::brace && !macros_.find(t.text)) {
+        t = Token(t.text_rule->html == "{" ? TokenKind::begin_group : TokenKind::end_group, t.text_rule->html);
+        has_peeked_ = true;
+        return;
+      }
       // the vocabulary comes first: only names it does not know, and the
       // plain format's commands a document defines anew, are macros
       if ((!t.text_rule && !t.pascal_rule) || m.plain) {

@@ -510,6 +510,8 @@ constexpr Rule kPlainRules[] = {
   {"else",       ANY,    ignore,         ""},
   {"or",         ANY,    ignore,         ""},
   {"space",      ANY,    space,          " "},
+  {"bgroup",     ANY,    brace,          "{"},
+  {"egroup",     ANY,    brace,          "}"},
   {"hrulefill",  ANY,    symbol,         "<span class=\"fill rule\"></span>"},
   {"dotfill",    ANY,    symbol,         "<span class=\"fill dots\"></span>"},
   {"romannumeral", ANY,  number,         "i"},

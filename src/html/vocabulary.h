@@ -43,6 +43,8 @@ enum class Action : uint8_t {
   conditional,       // \ifcase...\fi: dropped with its branches (set-up)
   glue,              // \hskip-1em: a space of that width in text (none in a formula)
   ignore_spaces,     // \ignorespaces
+  brace,             // \bgroup, \egroup: the brace in the html, as the token
+                     // stream gives it
   // text
   symbol,            // the html as it is; in a formula an ordinary symbol
   at_sign,           // \AT!: the html, the "!" after the name read with it

@@ -100,6 +100,7 @@ const Case kCases[] = {
   {"italic group", R"D({\it кто-нибудь})D", "<i>кто-нибудь</i>"},
   {"bold group", R"D({\bf x})D", "<b>x</b>"},
   {"typewriter group", R"D({\tt MS-DOS})D", "<code>MS-DOS</code>"},
+  {"groups begun and ended by name", R"D(a \bgroup\it b\egroup\ c)D", "a <i>b</i> c"},
   {"font switch ends with its group", R"D(a {\it b} c)D", "a <i>b</i> c"},
   {"tie", "a~b", "a\u00A0b"},
   {"en dash", "1--2", "1–2"},
