@@ -266,6 +266,8 @@ bool is_word(char32_t ch) {
 
 char32_t lower(char32_t ch) { return ch >= 'A' && ch <= 'Z' ? ch + 32 : ch; }
 
+constexpr const char* kShallow = "новая строка стоит левее раздела, в котором она пишется";
+
 class Back {
  public:
   // pool: the program has a string pool (its strings are numbers).
@@ -322,10 +324,23 @@ class Back {
     return place;
   }
 
-  // How far the program line is indented beyond its source line.
+  // How far the program line is indented beyond its source line (the
+  // blanks that begin each; codes that write nothing, such as "@!", are no
+  // indentation).  A blank line has the indentation of its module.
   int shift(int line) const {
+    if (const auto by = text_shift(line)) return *by;
     const MapPiece& p = map_.lines[static_cast<size_t>(line)].front();
-    return p.column - p.source_column;
+    return module_shift(p.file, p.module).value_or(0);
+  }
+  std::optional<int> text_shift(int line) const {
+    const MapPiece& p = map_.lines[static_cast<size_t>(line)].front();
+    const size_t program = made_[static_cast<size_t>(line)].find_first_not_of(' ');
+    if (program == std::string::npos || p.file < 1 || p.file > static_cast<int>(files_.size())) return std::nullopt;
+    const std::vector<std::string>& text = files_[static_cast<size_t>(p.file - 1)].text;
+    if (p.line < 1 || p.line > static_cast<int>(text.size())) return std::nullopt;
+    const size_t source = std::min(text[static_cast<size_t>(p.line - 1)].find_first_not_of(' '),
+                                   text[static_cast<size_t>(p.line - 1)].size());
+    return static_cast<int>(program) - static_cast<int>(source);
   }
 
   std::string places(int first, int end) const {
@@ -382,6 +397,16 @@ class Back {
     return out;
   }
 
+  // Whether the new lines can be indented `by` less (a blank line can).
+  bool indent_fits(int first, int end, int by) const {
+    for (int j = first; j < end; ++j) {
+      const std::string& line = edited_[static_cast<size_t>(j)];
+      const size_t text = line.find_first_not_of(' ');
+      if (text != std::string::npos && static_cast<int>(text) < by) return false;
+    }
+    return true;
+  }
+
   // A new line of the program as a source line under a program line
   // indented `by` beyond its source.
   std::string as_source(const std::string& line, int by) const {
@@ -407,8 +432,10 @@ class Back {
       // The text before the code on its line ("@p ", "@<Name@>="): kept.
       const size_t code = static_cast<size_t>(std::max(1, pieces.front().source_column) - 1);
       const std::u32string head = s.substr(0, std::min(code, s.size()));
-      if (head.find_first_not_of(U' ') == std::u32string::npos)
-        all = as_source(now, shift(old));
+      if (head.find_first_not_of(U' ') == std::u32string::npos) {
+        const size_t text = now.find_first_not_of(' ');
+        if (text == std::string::npos || static_cast<int>(text) >= shift(old)) all = as_source(now, shift(old));
+      }
       else
         all = to_utf8(head + names_back(std::u32string_view(e).substr(std::min(e.find_first_not_of(U' '), e.size()))));
     }
@@ -541,8 +568,11 @@ class Back {
         Splice splice;
         if (place) line = changed_line(old, *place, edited, whole.has_value(), splice);
         if (!line) {
+          const bool shallow = place && !indent_fits(h.new_first + k, h.new_first + k + 1, shift(old));
           all = refuse(Hunk{old, old + 1, h.new_first + k, h.new_first + k + 1},
-                       place ? "правку не удаётся поставить в строку исходного текста" : why_not(old)) && all;
+                       !place    ? why_not(old)
+                       : shallow ? kShallow
+                                 : "правку не удаётся поставить в строку исходного текста") && all;
           continue;
         }
         const LineFile& f = files_[static_cast<size_t>(place->first - 1)];
@@ -589,6 +619,7 @@ class Back {
           return refuse(h, "между строками исходного текста есть другие строки");
     const int file = old.front().first;
     const int by = shift(h.old_first);
+    if (!indent_fits(h.new_first, h.new_end, by)) return refuse(h, kShallow);
     std::vector<std::string> was;
     for (int line = old.front().second; line <= old.back().second; ++line)
       was.push_back(files_[static_cast<size_t>(file - 1)].text[static_cast<size_t>(line - 1)]);
@@ -606,7 +637,8 @@ class Back {
   std::optional<int> module_shift(int file, int module) const {
     for (size_t k = 0; k < map_.lines.size(); ++k) {
       const MapPiece& p = map_.lines[k].front();
-      if (p.file == file && p.module == module && tied(static_cast<int>(k))) return shift(static_cast<int>(k));
+      if (p.file == file && p.module == module && tied(static_cast<int>(k)))
+        if (const auto by = text_shift(static_cast<int>(k))) return by;
     }
     return std::nullopt;
   }
@@ -617,6 +649,7 @@ class Back {
   // reference), after the line that text ends.
   bool insert(const Hunk& h) {
     auto put = [&](std::pair<int, int> place, int by, bool after) {
+      if (!indent_fits(h.new_first, h.new_end, by)) return refuse(h, kShallow);
       std::vector<std::string>& to = after ? edits(place.first)[place.second].after : edits(place.first)[place.second].before;
       for (int j = h.new_first; j < h.new_end; ++j) to.push_back(as_source(edited_[static_cast<size_t>(j)], by));
       return true;
@@ -625,8 +658,7 @@ class Back {
     if (const auto after = tied(h.old_first)) return put(*after, shift(h.old_first), false);
     if (h.old_first >= 1 && h.old_first <= static_cast<int>(map_.lines.size())) {
       const MapPiece& last = map_.lines[static_cast<size_t>(h.old_first - 1)].back();
-      if (last.file >= 1 && last.file <= static_cast<int>(files_.size()) && last.use_file == 0 &&
-          uses_.at({last.file, last.line}) == 1)
+      if (last.file >= 1 && last.file <= static_cast<int>(files_.size()) && last.use_file == 0 && !copied(last))
         if (const auto by = module_shift(last.file, last.module)) return put({last.file, last.line}, *by, true);
     }
     return refuse(h, "строки вокруг не из одной строки исходного текста, написанной один раз");
@@ -676,6 +708,46 @@ std::string temporary_base(const std::string& beside) {
   return name;
 }
 
+// A program written by a run of rivizi-pas into temporary files beside
+// `beside`, read and removed.
+struct Made {
+  bool written = false;  // the run gave a program and its map
+  int status = -1;
+  std::string console, program, map;
+  bool pool = false;     // it has a string pool
+};
+
+Made make_program(const std::string& self, const std::vector<std::string>& flags, const std::string& source,
+                  const std::string& change, const std::string& beside) {
+  Made m;
+  const std::string base = temporary_base(beside);
+  if (base.empty()) return m;
+  std::vector<std::string> run{self};
+  run.insert(run.end(), flags.begin(), flags.end());
+  run.insert(run.end(), {"--", source, change, base + ".pas"});
+  m.status = platform::run_program_reading(run, [&m](const char* b, size_t n) { m.console.append(b, n); });
+  m.written = m.status >= 0 && m.status < 2 && read_whole_file(base + ".pas", m.program) &&
+              read_whole_file(base + ".map", m.map);
+  std::string pool;
+  m.pool = read_whole_file(base + ".pool", pool);
+  for (const char* ext : {"", ".pas", ".map", ".pool"}) platform::remove_file((base + ext).c_str());
+  return m;
+}
+
+// A program's lines from its first module on (the header before it names
+// the files and the names written in Latin letters).
+std::vector<std::string> program_body(const std::string& text) {
+  std::vector<std::string> lines = split_lines(text);
+  size_t k = 0;
+  while (k < lines.size()) {
+    const std::string& l = lines[k];
+    if (l.size() > 2 && (l[0] == '{' || l[0] == '(') && l[1] == ' ' && l[2] >= '0' && l[2] <= '9') break;
+    ++k;
+  }
+  lines.erase(lines.begin(), lines.begin() + static_cast<long>(k));
+  return lines;
+}
+
 }  // namespace
 
 int back(const std::vector<std::string>& flags, const std::string& source_name, const std::string& change_name,
@@ -683,29 +755,19 @@ int back(const std::vector<std::string>& flags, const std::string& source_name, 
   const bool no_change = change_name.size() == 3 && (change_name[0] | 32) == 'n' && (change_name[1] | 32) == 'u' &&
                          (change_name[2] | 32) == 'l';
   // The program the source gives now, and its map.
-  const std::string base = temporary_base(new_name);
-  if (base.empty()) {
+  const Made made = make_program(self, flags, source_name, change_name, new_name);
+  if (made.status < 0) {
     say("! Не удаётся создать временный файл рядом с " + platform::file_name_to_utf8(new_name));
     return kNoFile;
   }
-  std::vector<std::string> run{self};
-  run.insert(run.end(), flags.begin(), flags.end());
-  run.insert(run.end(), {"--", source_name, change_name, base + ".pas"});
-  std::string console;
-  const int written = platform::run_program_reading(run, [&console](const char* b, size_t n) { console.append(b, n); });
-  std::string made_text, map_text_read;
-  const bool have_made = read_whole_file(base + ".pas", made_text) && read_whole_file(base + ".map", map_text_read);
-  std::string pool_bytes;
-  const bool pool = read_whole_file(base + ".pool", pool_bytes);
-  platform::remove_file((base + ".pool").c_str());
-  platform::remove_file(base.c_str());
-  platform::remove_file((base + ".pas").c_str());
-  platform::remove_file((base + ".map").c_str());
-  if (written < 0 || written >= 2 || !have_made) {
-    platform::write_all(platform::kStandardOutput, console.data(), console.size());
+  if (!made.written) {
+    platform::write_all(platform::kStandardOutput, made.console.data(), made.console.size());
     say("! Программу из исходного текста написать не удалось: файл изменений не записан");
-    return written >= 2 ? written : kNoFile;
+    return made.status >= 2 ? made.status : kNoFile;
   }
+  const std::string& made_text = made.program;
+  const std::string& map_text_read = made.map;
+  const bool pool = made.pool;
   MapFile map;
   if (!parse_map(map_text_read, map)) {
     say("! Карта строк программы не прочитана: файл изменений не записан");
@@ -715,7 +777,8 @@ int back(const std::vector<std::string>& flags, const std::string& source_name, 
       map.encoding == "866" ? encoding::Encoding::cp866 : encoding::Encoding::utf8;
   LineFile edited, source;
   std::optional<LineFile> change;
-  if (!read_lines(program_name, edited, &program_encoding)) {
+  std::string edited_bytes;
+  if (!read_lines(program_name, edited, &program_encoding) || !read_whole_file(program_name, edited_bytes)) {
     say("! Не удаётся прочитать программу " + platform::file_name_to_utf8(program_name));
     return kNoFile;
   }
@@ -808,8 +871,35 @@ int back(const std::vector<std::string>& flags, const std::string& source_name, 
   }
   for (const std::string& l : rest) text += l + "\n";
 
+  // The proof before the change file is written: with it the source gives
+  // the edited program again.
   std::vector<std::string> inputs{source_name, program_name};
   if (!no_change) inputs.push_back(change_name);
+  const std::string trial = temporary_base(new_name);
+  platform::OutputFile trial_file;
+  if (trial.empty() || !trial_file.open(trial + ".chg", inputs) || !trial_file.write(text.data(), text.size()) ||
+      !trial_file.commit()) {
+    if (!trial.empty()) platform::remove_file(trial.c_str());
+    say("! Не удаётся создать временный файл рядом с " + platform::file_name_to_utf8(new_name));
+    return kNoFile;
+  }
+  const Made again = make_program(self, flags, source_name, trial + ".chg", new_name);
+  platform::remove_file((trial + ".chg").c_str());
+  platform::remove_file(trial.c_str());
+  if (!again.written) {
+    say("! С новым файлом изменений исходный текст не даёт программы (так бывает с правкой в строках "
+        "ассемблера): файл изменений не записан");
+    return 2;
+  }
+  const std::vector<std::string> want = program_body(edited_bytes), got = program_body(again.program);
+  if (all && want != got) {
+    size_t k = 0;
+    while (k < want.size() && k < got.size() && want[k] == got[k]) ++k;
+    const size_t header = split_lines(edited_bytes).size() - want.size();
+    say("! С новым файлом изменений программа отличается от правленой со строки " + std::to_string(header + k + 1) +
+        ": перенесено не всё");
+    all = false;
+  }
   platform::OutputFile file;
   if (!file.open(new_name, inputs) || !file.write(text.data(), text.size()) || !file.commit()) {
     say("! Файл изменений не удаётся записать: " + platform::file_name_to_utf8(new_name) + " (" +

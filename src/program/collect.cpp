@@ -116,7 +116,7 @@ class Reader {
     if (c_.names_only) return;
     here_ = static_cast<uint32_t>(c_.places.size());
     Place at = here();
-    at.column = column;
+    at.column = column - prefix_;
     c_.places.push_back(at);
   }
   Item token(Kind k, uint32_t value = 0, uint32_t extra = 0) {
@@ -163,6 +163,7 @@ class Reader {
   int64_t control_line_ = -1;
   bool anchor_pending_ = false;
   uint32_t here_ = 0;  // the place of the token being read
+  int prefix_ = 0;     // the "@/" before a line read as assembler: no column of the source
   bool has_back_ = false;
   Item back_;
 };
@@ -176,6 +177,7 @@ Item Reader::scan() {
       // A line read as assembler carries the prefix "@/"; its text is
       // read like any other, so that its names agree with the program's.
       if (ASM_ALL && LIMIT >= 2 && BUFFER[0] == '@' && BUFFER[1] == '/') k = 2;
+      prefix_ = k;
       line_start_ = k;
       start_line_ = line_now();
       anchor_pending_ = false;
@@ -381,6 +383,7 @@ Item Reader::scan_comment() {
       if (INPUT_HAS_ENDED) break;
       LOC = 0;
       if (ASM_ALL && LIMIT >= 2 && BUFFER[0] == '@' && BUFFER[1] == '/') LOC = 2;
+      prefix_ = LOC;
       s += '\n';
       continue;
     }

@@ -105,10 +105,12 @@ class Writer {
     bases_.push_back(base_);
     base_ = column;
     rel_ = 0;
+    references_.push_back(origin_);
   }
   void close_module() {
     base_ = bases_.back();
     bases_.pop_back();
+    references_.pop_back();
   }
   // The comment that begins a code part: its module's number and name.
   void part(int module, const std::string& name) {
@@ -119,7 +121,7 @@ class Writer {
     text += meta_ > 0 ? " )" : " }";
     line_.assign(static_cast<size_t>(base_), ' ');
     line_ += text;
-    if (map != nullptr) map->module_line(module);
+    if (map != nullptr) map->module_line(module, references_.empty() ? 0 : references_.back());
     flush();
     rel_ = 0;
     fresh_ = true;
@@ -177,6 +179,7 @@ class Writer {
   std::vector<int> bases_;
   uint32_t origin_ = 0, use_ = 0;              // the place of the token being written
   uint32_t break_origin_ = 0, break_use_ = 0;  // of the line break before the current line
+  std::vector<uint32_t> references_;           // the places of the module references being expanded
 };
 
 // A number as Pascal takes it everywhere: "-5", never "(-5)", which is no

@@ -10,7 +10,8 @@
 //
 // A piece is seven fields: program column, file, line, source column,
 // module, and the file and line of a macro's outermost use (0 0 when the
-// text is not a macro's).
+// text is not a macro's); the comment line before a module's code part
+// (file 0) gives there the place of the module's reference.
 #include "program/line_map.h"
 
 #include <charconv>
@@ -44,10 +45,15 @@ void LineMap::piece(int column, uint32_t origin, uint32_t use, int lines_down) {
   current_.push_back(p);
 }
 
-void LineMap::module_line(int module) {
+void LineMap::module_line(int module, uint32_t reference) {
   current_.clear();
   MapPiece p;
   p.module = module;
+  if (reference != 0) {
+    const Place& r = c_.places[reference];
+    p.use_file = r.change_file ? 2 : 1;
+    p.use_line = r.line;
+  }
   current_.push_back(p);
 }
 

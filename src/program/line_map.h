@@ -23,7 +23,8 @@ struct MapPiece {
   int line = 0;           // in that file
   int source_column = 0;  // of the piece's first character in that line
   int module = 0;         // the module it is in (0: none)
-  int use_file = 0;       // a macro's text: where the outermost use is (file, line)
+  int use_file = 0;       // a macro's text: where the outermost use is (file, line);
+                          // the comment before a module's code part: its reference
   int use_line = 0;
   bool operator==(const MapPiece&) const = default;
 };
@@ -46,8 +47,9 @@ class LineMap {
   // comment), brought in by the macro use at place use.
   void piece(int column, uint32_t origin, uint32_t use, int lines_down = 0);
   // The current line is the comment rivizi-pas writes before a module's
-  // code part.
-  void module_line(int module);
+  // code part, for the module reference at place reference (0: a part of
+  // the program's own).
+  void module_line(int module, uint32_t reference);
   // The current line is complete (an empty line with one piece: where it
   // came from, or nowhere).
   void end_line();

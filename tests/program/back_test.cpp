@@ -193,6 +193,25 @@ TEST(BackCommand, OneSourceLineTwoProgramLines) {
             "больше одного раза\n");
 }
 
+// The new change file is tried before it is written: one that gives no
+// program (the merge does not match lines read as assembler) is not
+// written at all.
+TEST(BackCommand, ChangeFileTriedFirst) {
+  const Folder f;
+  f.write("prog.qev", "@ @p\nprogram p;\nbegin end.\n@ @a\nfunction f: integer; assembler;\nasm\n        mov ax, 1\nend;\n");
+  ASSERT_EQ(f.run(kPas + " prog.qev nul prog.pas </dev/null >/dev/null"), 0);
+  f.write("asm.pas", "{ Написано rivizi-pas из prog.qev }\n{ 1 }\nprogram p;\nbegin end.\n{ 2 }\n"
+                     "function f: integer; assembler;\nasm\n        mov ax, 2\nend;\n");
+  EXPECT_EQ(f.run(kPas + " --back prog.qev nul asm.pas asm.chg >console.txt"), 2);
+  EXPECT_EQ(f.read("console.txt"),
+            "! С новым файлом изменений исходный текст не даёт программы (так бывает с правкой в строках "
+            "ассемблера): файл изменений не записан\n");
+  EXPECT_FALSE(std::filesystem::exists(f.path / "asm.chg"));
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(f.path)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 5);  // source, program, its map, the edited program, console
+}
+
 // In a program with a string pool a double-quoted string is a number: an
 // edit of the number is refused, an edit beside it keeps the string.
 TEST(BackCommand, PoolNumbers) {

@@ -90,7 +90,7 @@ TEST(LineMap, EveryProgramLineAndItsPieces) {
             "line\t4\t1\t0\t0\t0\t2\t0\t0\n"
             "line\t5\t1\t1\t3\t1\t2\t0\t0\n"
             "line\t6\t1\t1\t4\t1\t2\t0\t0\n"
-            "line\t7\t1\t0\t0\t0\t3\t0\t0\n"
+            "line\t7\t1\t0\t0\t0\t3\t1\t5\n"
             "line\t8\t3\t1\t8\t1\t3\t0\t0\t28\t1\t8\t25\t3\t0\t0\t30\t1\t1\t13\t1\t1\t8\t35\t1\t8\t30\t3\t0\t0\n"
             "line\t9\t1\t1\t6\t1\t2\t0\t0\n");
 }
