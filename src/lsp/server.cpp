@@ -321,19 +321,22 @@ void Server::close(const std::string& uri) {
 std::string Server::source_of(const std::string& uri) const {
   if (!is_change_file_uri(uri)) return uri;
   for (const auto& [u, d] : documents_)
-    if (!is_change_file_uri(u) && change_file_uri(u) == uri) return u;
+    if (!is_change_file_uri(u) && change_uri_of(u) == uri) return u;
   return uri;
 }
 
+std::string Server::change_uri_of(const std::string& source_uri) const {
+  if (change_file_.empty()) return change_file_uri(source_uri);
+  const std::string source = uri_to_path(source_uri);
+  const size_t slash = source.rfind('/');
+  if (change_file_[0] == '/' || slash == std::string::npos) return path_to_uri(change_file_);
+  return path_to_uri(source.substr(0, slash + 1) + change_file_);
+}
+
 std::optional<std::string> Server::change_text(const std::string& source_uri) const {
-  const std::string beside = change_file_uri(source_uri);
-  if (const auto it = documents_.find(beside); it != documents_.end()) return it->second.text.str();
-  std::string name = uri_to_path(beside);
-  if (!change_file_.empty()) {
-    const std::string source = uri_to_path(source_uri);
-    const size_t slash = source.rfind('/');
-    name = change_file_[0] == '/' || slash == std::string::npos ? change_file_ : source.substr(0, slash + 1) + change_file_;
-  }
+  const std::string uri = change_uri_of(source_uri);
+  if (const auto it = documents_.find(uri); it != documents_.end()) return it->second.text.str();
+  const std::string name = uri_to_path(uri);
   if (name.empty() || !platform::is_regular_file(name.c_str())) return std::nullopt;
   return read_file(name);
 }
@@ -346,7 +349,7 @@ void Server::refresh(const std::string& source_uri) {
   Analysis a = analyser_.analyse(it->second.text.str(), change ? &*change : nullptr);
   analyses_[source_uri] = std::move(a);
   // The change file's text as analysed, when it is not an open document.
-  const std::string change_uri = change_file_uri(source_uri);
+  const std::string change_uri = change_uri_of(source_uri);
   if (change && documents_.count(change_uri) == 0) change_texts_[source_uri] = Text(*change);
   else change_texts_.erase(source_uri);
   publish(source_uri);
@@ -383,7 +386,7 @@ void Server::publish(const std::string& source_uri) {
          {"message", m.text}});
   }
   notify("textDocument/publishDiagnostics", {{"uri", source_uri}, {"diagnostics", std::move(lists[0])}});
-  const std::string change_uri = change_file_uri(source_uri);
+  const std::string change_uri = change_uri_of(source_uri);
   const bool has_change = text_of_place(source_uri, true) != nullptr;
   if (has_change || published_change_[source_uri])
     notify("textDocument/publishDiagnostics", {{"uri", change_uri}, {"diagnostics", std::move(lists[1])}});
@@ -397,7 +400,7 @@ const Text* Server::text_of_place(const std::string& source_uri, bool change) co
     const auto it = documents_.find(source_uri);
     return it == documents_.end() ? nullptr : &it->second.text;
   }
-  if (const auto it = documents_.find(change_file_uri(source_uri)); it != documents_.end()) return &it->second.text;
+  if (const auto it = documents_.find(change_uri_of(source_uri)); it != documents_.end()) return &it->second.text;
   const auto it = change_texts_.find(source_uri);
   return it == change_texts_.end() ? nullptr : &it->second;
 }
@@ -411,7 +414,7 @@ json Server::range(const std::string& source_uri, const Place& p) const {
 }
 
 json Server::location(const std::string& source_uri, const Place& p) const {
-  return {{"uri", p.change ? change_file_uri(source_uri) : source_uri}, {"range", range(source_uri, p)}};
+  return {{"uri", p.change ? change_uri_of(source_uri) : source_uri}, {"range", range(source_uri, p)}};
 }
 
 Server::At Server::at(const json& params) {
@@ -672,7 +675,7 @@ json Server::rename(const json& params) {
                           t->offset(s->place.line - 1, 0);
       if (byte + 1 < l.size() && l[byte] == '@') opener = std::string(l.substr(byte, 2));
     }
-    const std::string uri = s->place.change ? change_file_uri(a.source) : a.source;
+    const std::string uri = s->place.change ? change_uri_of(a.source) : a.source;
     changes[uri].push_back({{"range", range(a.source, s->place)}, {"newText", opener + name + "@>"}});
   }
   return {{"changes", std::move(changes)}};

@@ -61,6 +61,8 @@ class Server {
   void refresh(const std::string& source_uri);
   void refresh_all();
   void publish(const std::string& source_uri);
+  // The change file of a source: as configured, else the one beside it.
+  std::string change_uri_of(const std::string& source_uri) const;
   std::optional<std::string> change_text(const std::string& source_uri) const;
 
   // Positions and places.

@@ -207,4 +207,20 @@ TEST(Documents, TheChangeFileBesideTheSourceIsReadAndItsOpenTextPreferred) {
   EXPECT_EQ(d[0]["range"], range(3, 7, 8));  // the ">" after the "@"
 }
 
+TEST(Documents, AChangeFileNamedInTheOptionsIsRead) {
+  Folder f;
+  const std::string source = "@ Начало.\n@p program P;\nbegin end.\n";
+  const std::string uri = f.write("prog.qev", source);
+  f.write("prog.chg", "@x\nbegin end.\n@y\nbegin @> end.\n@z\n");  // not this one
+  f.write("fixes.chg", "@x\nbegin end.\n@y\nbegin end; @q\n@z\n");
+  ServerProcess s;
+  s.initialize({{"changeFile", "fixes.chg"}});
+  open(s, uri, source);
+  EXPECT_EQ(s.diagnostics(uri), json::array());
+  const json d = s.diagnostics(f.uri("fixes.chg"));
+  ASSERT_EQ(d.size(), 1u) << d.dump();
+  EXPECT_EQ(d[0]["message"], "Неизвестный управляющий код");
+  EXPECT_EQ(d[0]["range"], range(3, 12, 13));  // the reading stands after "@q", at the end of the line: its last character
+}
+
 }  // namespace

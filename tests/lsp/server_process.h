@@ -61,8 +61,8 @@ class ServerProcess {
   void notify(const std::string& method, json params = json::object()) {
     send({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
   }
-  void initialize() {
-    request(1, "initialize", {{"capabilities", json::object()}});
+  void initialize(json options = json::object()) {
+    request(1, "initialize", {{"capabilities", json::object()}, {"initializationOptions", std::move(options)}});
     reply();
     notify("initialized");
   }
