@@ -103,16 +103,10 @@ Analysis::Analysis(const json* document, const json* program) {
 void Analysis::take_program(const json& j) {
   const auto sightings = j.find("sightings");
   const auto names = j.find("names");
-  if (sightings != j.end() && sightings->is_array() && names != j.end() && names->is_array()) {
-    const json& all = *sightings;
+  if (sightings != j.end() && sightings->is_string() && names != j.end() && names->is_array()) {
+    const std::vector<int> all = sighting_numbers(sightings->get_ref<const std::string&>());
     for (size_t at = 0; at + kSightingFields <= all.size(); at += kSightingFields) {
-      int f[kSightingFields];
-      bool numbers = true;
-      for (int k = 0; k < kSightingFields; ++k) {
-        numbers = numbers && all[at + static_cast<size_t>(k)].is_number_integer();
-        f[k] = numbers ? all[at + static_cast<size_t>(k)].get<int>() : 0;
-      }
-      if (!numbers) continue;
+      const int* f = all.data() + at;
       const Place place{f[kChange] != 0, f[kLine], f[kColumn], f[kEndLine], f[kEndColumn]};
       if (f[kWhat] == 0) {
         modules_.push_back(Module{f[kModule], f[kName] != 0, place, {}});

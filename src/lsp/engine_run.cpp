@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -76,7 +77,7 @@ nlohmann::json defined_identifiers() {
 
 nlohmann::json program_part() {
   nlohmann::json out = nlohmann::json::object();
-  nlohmann::json sightings = nlohmann::json::array();
+  std::string sightings;  // the numbers, each followed by a blank
   nlohmann::json names = nlohmann::json::array();
   if (CHILD.sightings != nullptr && CHILD.collection != nullptr) {
     const program::Collection& c = *CHILD.collection;
@@ -106,7 +107,10 @@ nlohmann::json program_part() {
       }
       const int fields[kSightingFields] = {static_cast<int>(s.what), s.change, s.module, s.line, s.column,
                                            s.end_line, s.end_column, name};
-      for (int f : fields) sightings.push_back(f);
+      for (int f : fields) {
+        sightings += std::to_string(f);
+        sightings += ' ';
+      }
     }
     nlohmann::json macros = nlohmann::json::array();
     static const char* const kKind[] = {"text", "parametric", "numeric"};
@@ -157,6 +161,20 @@ int memory_file(const char* name, std::string_view bytes) {
 std::string fd_name(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace
+
+std::vector<int> sighting_numbers(std::string_view text) {
+  std::vector<int> out;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    int n = 0;
+    const auto [next, error] = std::from_chars(p, end, n);
+    if (error != std::errc() || next == end || *next != ' ') break;
+    out.push_back(n);
+    p = next + 1;
+  }
+  return out;
+}
 
 std::string encode_run_input(std::string_view source, const std::string* change) {
   std::string s(kHeader);

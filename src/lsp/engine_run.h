@@ -9,17 +9,22 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lsp {
 
 enum class RunKind { document, program };
 
-// The result's "sightings" are numbers, these eight for each sighting:
+// The result's "sightings" is a string of decimal numbers, each followed
+// by a blank (read far faster than as many JSON numbers), these eight for
+// each sighting:
 // what it is (program::Sighting::What), in the change file (0 or 1), the
 // module, the first line and column, the last line and the column after
 // it, and its name (an index into the result's "names"; for the start of
 // a module 1 when it is starred).
 enum SightingField { kWhat, kChange, kModule, kLine, kColumn, kEndLine, kEndColumn, kName, kSightingFields };
+// The numbers of such a string (reading stops at anything else).
+std::vector<int> sighting_numbers(std::string_view text);
 
 // The texts an analysis reads, as the server sends them: a header line,
 // the two lengths (the change file's -1 when there is none), the bytes.
