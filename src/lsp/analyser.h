@@ -5,6 +5,7 @@
 // goes on.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "lsp/analysis.h"
@@ -21,12 +22,12 @@ class Analyser {
 
   // Runs that crashed, were ended for their time or printed no result, so
   // far (the fuzz target insists on none).
-  int failed_runs() const { return failed_runs_; }
+  int failed_runs() const { return failed_runs_.load(); }
 
  private:
   std::string program_;
   int limit_ms_;
-  mutable int failed_runs_ = 0;
+  mutable std::atomic<int> failed_runs_{0};  // analyses may run in threads
 };
 
 // The file of the running program (/proc/self/exe resolved).

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     return 64;
   }
   lsp::Transport transport(platform::kStandardInput, platform::kStandardOutput);
-  lsp::Server server(transport, lsp::Analyser(lsp::running_program()));
+  const lsp::Analyser analyser(lsp::running_program());
+  lsp::Server server(transport, analyser);
   return server.run();
 }

@@ -1,6 +1,11 @@
 #include "lsp/server.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "lsp/control_codes.h"
@@ -108,10 +113,30 @@ std::string part_title(const Text& t, const Place& start) {
 
 // ---------------------------------------------------------------- the loop
 
+Server::Server(Transport& transport, const Analyser& analyser) : transport_(transport), analyser_(analyser) {
+  if (pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+}
+
+Server::~Server() {
+  if (job_ && job_->thread.joinable()) job_->thread.join();
+  for (int fd : wake_)
+    if (fd >= 0) ::close(fd);
+}
+
 int Server::run() {
   while (!exit_) {
     if (queue_.empty()) {
-      refresh_all();  // nothing waits: the edits are analysed now
+      // Nothing waits: an edited source is analysed, in a thread, while
+      // the server reads on.
+      if (!job_) start_job();
+      if (job_ && !transport_.ready()) {
+        pollfd p[2] = {{transport_.input(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        while (poll(p, 2, -1) < 0 && errno == EINTR) continue;
+        if (p[1].revents != 0) {
+          finish_job();
+          continue;
+        }
+      }
       std::string body, problem;
       const Transport::Read r = transport_.read(body, problem);
       if (r == Transport::Read::end) break;
@@ -129,13 +154,13 @@ int Server::run() {
       if (r == Transport::Read::end) break;
       if (r == Transport::Read::framing_error) reply_error(nullptr, kParseError, "ошибка кадра сообщения: " + problem);
       else receive(body);
-      if (r == Transport::Read::end) break;
     }
     if (queue_.empty()) continue;
     const json message = std::move(queue_.front().message);
     queue_.pop_front();
     handle(message);
   }
+  if (job_) finish_job();
   return shut_down_ && exit_ ? 0 : 1;
 }
 
@@ -272,7 +297,7 @@ void Server::notification(const std::string& method, const json& params) {
     close(document_uri(params));
   } else if (method == "textDocument/didSave") {
     const std::string uri = document_uri(params);
-    if (documents_.count(uri) == 0 && is_change_file_uri(uri)) stale_.insert(source_of(uri));
+    if (documents_.count(uri) == 0 && is_change_file_uri(uri)) note_edit(uri, std::nullopt);
   }
 }
 
@@ -280,7 +305,7 @@ void Server::notification(const std::string& method, const json& params) {
 
 void Server::open(const std::string& uri, std::string text, long long version) {
   documents_[uri] = Document{Text(std::move(text)), version};
-  stale_.insert(source_of(uri));
+  note_edit(uri, std::nullopt);
 }
 
 void Server::change(const std::string& uri, const json& params) {
@@ -295,16 +320,38 @@ void Server::change(const std::string& uri, const json& params) {
       const json& r = member(c, "range", json::value_t::object);
       const json& from = member(r, "start", json::value_t::object);
       const json& to = member(r, "end", json::value_t::object);
-      text = apply_change(current, true, count_member(from, "line"), count_member(from, "character"),
-                          count_member(to, "line"), count_member(to, "character"), replacement);
+      int l1 = count_member(from, "line"), l2 = count_member(to, "line");
+      text = apply_change(current, true, l1, count_member(from, "character"), l2, count_member(to, "character"),
+                          replacement);
+      if (l2 < l1) std::swap(l1, l2);
+      l1 = std::min(l1, current.line_count() - 1);
+      l2 = std::min(l2, current.line_count() - 1);
+      const int lines = static_cast<int>(std::count(replacement.begin(), replacement.end(), '\n'));
+      note_edit(uri, LineEdit{false, l1, l2, l1 + lines});
     } else {
       text = replacement;
+      note_edit(uri, std::nullopt);
     }
   }
   const json& doc = member(params, "textDocument", json::value_t::object);
   it->second.text = Text(std::move(text));
   if (doc.contains("version") && doc["version"].is_number_integer()) it->second.version = doc["version"].get<long long>();
-  stale_.insert(source_of(uri));
+}
+
+void Server::note_edit(const std::string& uri, std::optional<LineEdit> edit) {
+  const std::string source = source_of(uri);
+  stale_.insert(source);
+  Moves* lists[2] = {&moves_[source], job_ && job_->source == source ? &job_->moves : nullptr};
+  for (Moves* m : lists) {
+    if (m == nullptr) continue;
+    if (!edit) {
+      m->lost = true;
+      continue;
+    }
+    LineEdit e = *edit;
+    e.change = uri != source;
+    m->edits.push_back(e);
+  }
 }
 
 void Server::close(const std::string& uri) {
@@ -314,7 +361,7 @@ void Server::close(const std::string& uri) {
     stale_.erase(uri);
     notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
   } else {
-    stale_.insert(source_of(uri));
+    note_edit(uri, std::nullopt);
   }
 }
 
@@ -342,44 +389,113 @@ std::optional<std::string> Server::change_text(const std::string& source_uri) co
 }
 
 void Server::refresh(const std::string& source_uri) {
+  if (job_ && job_->source == source_uri) finish_job();
   stale_.erase(source_uri);
   const auto it = documents_.find(source_uri);
   if (it == documents_.end() || is_change_file_uri(source_uri)) return;
   const std::optional<std::string> change = change_text(source_uri);
-  Analysis a = analyser_.analyse(it->second.text.str(), change ? &*change : nullptr);
-  analyses_[source_uri] = std::move(a);
+  analyses_[source_uri] = analyser_.analyse(it->second.text.str(), change ? &*change : nullptr);
+  moves_[source_uri] = Moves{};
   // The change file's text as analysed, when it is not an open document.
-  const std::string change_uri = change_uri_of(source_uri);
-  if (change && documents_.count(change_uri) == 0) change_texts_[source_uri] = Text(*change);
+  if (change && documents_.count(change_uri_of(source_uri)) == 0) change_texts_[source_uri] = Text(*change);
   else change_texts_.erase(source_uri);
   publish(source_uri);
 }
 
-void Server::refresh_all() {
-  while (!stale_.empty()) {
-    const std::string uri = *stale_.begin();  // refresh takes it out of the set
-    refresh(uri);
+void Server::start_job() {
+  for (auto it = stale_.begin(); it != stale_.end();) {
+    const std::string source = *it;
+    it = stale_.erase(it);
+    const auto doc = documents_.find(source);
+    if (doc == documents_.end() || is_change_file_uri(source)) continue;
+    auto job = std::make_unique<Job>();
+    job->source = source;
+    job->text = doc->second.text.str();
+    job->change = change_text(source);
+    job->change_read = job->change && documents_.count(change_uri_of(source)) == 0;
+    Job* j = job.get();
+    const int wake = wake_[1];
+    const Analyser& analyser = analyser_;
+    job->thread = std::thread([j, wake, &analyser] {
+      j->result = analyser.analyse(j->text, j->change ? &*j->change : nullptr);
+      const char done = 1;
+      if (write(wake, &done, 1) != 1) return;
+    });
+    job_ = std::move(job);
+    return;
   }
 }
 
+void Server::finish_job() {
+  job_->thread.join();
+  char done;
+  if (read(wake_[0], &done, 1) != 1) return;
+  std::unique_ptr<Job> job = std::move(job_);
+  if (documents_.count(job->source) == 0) return;  // closed meanwhile
+  analyses_[job->source] = std::move(job->result);
+  moves_[job->source] = std::move(job->moves);
+  if (job->change_read) change_texts_[job->source] = Text(*job->change);
+  else change_texts_.erase(job->source);
+  publish(job->source);
+}
+
 const Analysis* Server::analysis_of(const std::string& source_uri) {
-  if (stale_.count(source_uri) != 0) refresh(source_uri);
+  // The last analysis answers, its lines moved by the edits since; when
+  // there is none, or an edit cannot be followed, the answer waits for a
+  // new one.
+  auto usable = [&] {
+    const auto it = analyses_.find(source_uri);
+    return it != analyses_.end() && !moves_[source_uri].lost;
+  };
+  if (!usable() && job_ && job_->source == source_uri) finish_job();
+  if (!usable()) refresh(source_uri);
   const auto it = analyses_.find(source_uri);
   return it == analyses_.end() ? nullptr : &it->second;
+}
+
+int Server::line_now(const std::string& source_uri, bool change, int line) const {
+  const auto m = moves_.find(source_uri);
+  if (m == moves_.end()) return line;
+  int n = line - 1;
+  for (const LineEdit& e : m->second.edits) {
+    if (e.change != change) continue;
+    if (n > e.old_to) n += e.new_to - e.old_to;
+    else if (n > e.from) n = e.from;
+  }
+  return n + 1;
+}
+
+int Server::line_then(const std::string& source_uri, bool change, int line) const {
+  const auto m = moves_.find(source_uri);
+  if (m == moves_.end()) return line;
+  int n = line - 1;
+  for (auto e = m->second.edits.rbegin(); e != m->second.edits.rend(); ++e) {
+    if (e->change != change) continue;
+    if (n > e->new_to) n -= e->new_to - e->old_to;
+    else if (n > e->from) n = e->from;
+  }
+  return n + 1;
+}
+
+Place Server::now(const std::string& source_uri, Place p) const {
+  p.line = line_now(source_uri, p.change, p.line);
+  p.end_line = line_now(source_uri, p.change, p.end_line);
+  return p;
 }
 
 void Server::publish(const std::string& source_uri) {
   const Analysis& a = analyses_[source_uri];
   json lists[2] = {json::array(), json::array()};
   for (const Message& m : a.messages()) {
-    const Text* t = text_of_place(source_uri, m.place.change);
+    const Place place = now(source_uri, m.place);
+    const Text* t = text_of_place(source_uri, place.change);
     if (t == nullptr) continue;
-    const int line = std::max(0, m.place.line - 1);
+    const int line = std::max(0, place.line - 1);
     const int length = t->character_column(line, INT_MAX);
-    int from = std::min(m.place.column, length);
+    int from = std::min(place.column, length);
     int to = std::min(from + 1, length);
     if (from == to && from > 0) --from;
-    lists[m.place.change].push_back(
+    lists[place.change].push_back(
         {{"range", {{"start", position(line, t->utf16_column(line, from))}, {"end", position(line, t->utf16_column(line, to))}}},
          {"severity", static_cast<int>(m.severity)},
          {"source", "rivizi"},
@@ -405,7 +521,8 @@ const Text* Server::text_of_place(const std::string& source_uri, bool change) co
   return it == change_texts_.end() ? nullptr : &it->second;
 }
 
-json Server::range(const std::string& source_uri, const Place& p) const {
+json Server::range(const std::string& source_uri, const Place& analysed) const {
+  const Place p = now(source_uri, analysed);
   const Text* t = text_of_place(source_uri, p.change);
   static const Text kEmpty;
   if (t == nullptr) t = &kEmpty;
@@ -427,7 +544,8 @@ Server::At Server::at(const json& params) {
   const auto doc = documents_.find(uri);
   if (out.analysis == nullptr || doc == documents_.end()) return out;
   const int column = doc->second.text.character_column(line, character);
-  out.sighting = out.analysis->at(is_change_file_uri(uri) && out.source != uri, line + 1, column);
+  const bool change = is_change_file_uri(uri) && out.source != uri;
+  out.sighting = out.analysis->at(change, line_then(out.source, change, line + 1), column);
   return out;
 }
 
@@ -499,7 +617,7 @@ json Server::hover(const json& params) {
       const Module* m = a.analysis->module(defining.front());
       const Text* t = m ? text_of_place(a.source, m->start.change) : nullptr;
       if (t != nullptr) {
-        const std::string doc = documentation_lines(*t, m->start, 3);
+        const std::string doc = documentation_lines(*t, now(a.source, m->start), 3);
         if (!doc.empty()) value += "\n\n" + doc;
       }
     }
@@ -507,11 +625,11 @@ json Server::hover(const json& params) {
     value = "**" + s.name + "**";
     for (const Sighting* d : a.analysis->identifier_sightings(s.name)) {
       if (d->kind != SightingKind::macro_definition) continue;
-      const Text* t = text_of_place(a.source, d->place.change);
+      const Place dp = now(a.source, d->place);
+      const Text* t = text_of_place(a.source, dp.change);
       if (t == nullptr) break;
-      std::string_view l = t->line(d->place.line - 1);
-      const size_t byte = t->offset(d->place.line - 1, t->utf16_column(d->place.line - 1, d->place.column)) -
-                          t->offset(d->place.line - 1, 0);
+      std::string_view l = t->line(dp.line - 1);
+      const size_t byte = t->offset(dp.line - 1, t->utf16_column(dp.line - 1, dp.column)) - t->offset(dp.line - 1, 0);
       size_t at = l.rfind('@', std::min(byte, l.size()));
       if (at == std::string_view::npos) at = 0;
       value += "\n```\n" + std::string(l.substr(at)) + "\n```";
@@ -609,14 +727,14 @@ json Server::document_symbols(const json& params) {
       whole.end_line = modules[next].start.line;
       whole.end_column = modules[next].start.column;
     } else {
-      whole.end_line = t->line_count();
+      whole.end_line = line_then(uri, false, t->line_count());
       whole.end_column = t->character_column(t->line_count() - 1, INT_MAX);
     }
     Place head = m.start;
     head.end_line = head.line;
     head.end_column = head.column + 2;
     std::string name;
-    if (m.starred) name = part_title(*t, m.start);
+    if (m.starred) name = part_title(*t, now(uri, m.start));
     if (name.empty()) name = m.name.empty() ? "Раздел " + std::to_string(m.number) : m.name;
     json symbol = {{"name", name},
                    {"detail", "раздел " + std::to_string(m.number)},
@@ -667,12 +785,12 @@ json Server::rename(const json& params) {
   for (const Sighting* s : a.analysis->module_name_sightings(a.sighting->name)) {
     // Every use is written out in full: an abbreviation of the old name
     // need not abbreviate the new one.
-    const Text* t = text_of_place(a.source, s->place.change);
+    const Place sp = now(a.source, s->place);
+    const Text* t = text_of_place(a.source, sp.change);
     std::string opener = "@<";
     if (t != nullptr) {
-      const std::string_view l = t->line(s->place.line - 1);
-      const size_t byte = t->offset(s->place.line - 1, t->utf16_column(s->place.line - 1, s->place.column)) -
-                          t->offset(s->place.line - 1, 0);
+      const std::string_view l = t->line(sp.line - 1);
+      const size_t byte = t->offset(sp.line - 1, t->utf16_column(sp.line - 1, sp.column)) - t->offset(sp.line - 1, 0);
       if (byte + 1 < l.size() && l[byte] == '@') opener = std::string(l.substr(byte, 2));
     }
     const std::string uri = s->place.change ? change_uri_of(a.source) : a.source;

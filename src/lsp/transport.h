@@ -21,6 +21,7 @@ class Transport {
   // True when a whole message or more has already arrived (or the input
   // has ended), so that read() would not wait.
   bool ready();
+  int input() const { return in_; }
   // Writes one message; false when the output is gone.
   bool write(const std::string& body);
 

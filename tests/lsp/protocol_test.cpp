@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "server_process.h"
@@ -221,6 +224,58 @@ TEST(Documents, AChangeFileNamedInTheOptionsIsRead) {
   ASSERT_EQ(d.size(), 1u) << d.dump();
   EXPECT_EQ(d[0]["message"], "Неизвестный управляющий код");
   EXPECT_EQ(d[0]["range"], range(3, 12, 13));  // the reading stands after "@q", at the end of the line: its last character
+}
+
+// Answers that come right after an edit, before the edited text has been
+// read again, are the last reading's with their lines moved by the edit;
+// once read again, the same.  The requests are sent with the edits in one
+// write, and again later.
+TEST(Documents, AnswersFollowTheLinesOfEdits) {
+  std::ifstream in(std::string(RIVIZI_LSP_FIXTURES) + "/planted.qev", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string uri = "file:///tmp/planted-moved.qev";
+  ServerProcess s;
+  s.initialize();
+  open(s, uri, text);
+  ASSERT_EQ(s.diagnostics(uri).size(), 3u);
+  auto lines_of = [](const json& locations) {
+    std::vector<int> out;
+    for (const json& l : locations) out.push_back(l["range"]["start"]["line"].get<int>());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto edit = [&](json range, const std::string& text) {
+    return ServerProcess::frame(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
+                                     {"params", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                                 {"contentChanges", {{{"range", range}, {"text", text}}}}}}}
+                                    .dump());
+  };
+  auto definition = [&](int id, int line, int character) {
+    return ServerProcess::frame(json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "textDocument/definition"},
+                                     {"params", {{"textDocument", {{"uri", uri}}},
+                                                 {"position", {{"line", line}, {"character", character}}}}}}
+                                    .dump());
+  };
+  // Two lines put in before the first: the use of "Главный цикл" is now on
+  // line 8, its definitions on lines 13 and 16.
+  s.send_bytes(edit(range(0, 0, 0), "новая строка\nещё одна\n") + definition(10, 8, 10));
+  EXPECT_EQ(lines_of(s.reply()["result"]), (std::vector<int>{13, 16}));
+  // Lines 12 and 13 ("@*" and the first definition) made one line with an
+  // unknown code: the definition in the edited lines answers at their
+  // first, the second moves up by one.
+  s.send_bytes(edit({{"start", {{"line", 12}, {"character", 0}}}, {"end", {{"line", 14}, {"character", 0}}}}, "@q\n") +
+               definition(11, 8, 10));
+  EXPECT_EQ(lines_of(s.reply()["result"]), (std::vector<int>{12, 15}));
+  // Once the text is read again (its diagnostics have the unknown code),
+  // the first definition is no more.
+  for (int k = 0; k < 10; ++k) {
+    const json d = s.diagnostics(uri);
+    if (!d.is_array()) break;
+    if (std::any_of(d.begin(), d.end(), [](const json& x) { return x["message"] == "Неизвестный управляющий код"; }))
+      break;
+  }
+  s.send_bytes(definition(12, 8, 10));
+  EXPECT_EQ(lines_of(s.reply()["result"]), (std::vector<int>{15}));
 }
 
 }  // namespace
