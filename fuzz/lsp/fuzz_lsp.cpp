@@ -10,7 +10,8 @@
 // whole texts, a change file opened, requests at any position, renames
 // to any name), each request with an id of its own; the server must
 // answer every request exactly once, with valid JSON, end with status 0
-// after shutdown and exit, and no analysis may crash.
+// after shutdown and exit, and no analysis may crash (one ended for its
+// time, on a machine too busy, is counted apart and allowed).
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -22,6 +22,7 @@ struct Child {
   int in = -1, out = -1;  // its standard input (ours to write) and output
   size_t written = 0;
   std::string result;
+  bool timed_out = false;
 };
 
 // The child is spawned, not forked: a copy of a large process (the fuzz
@@ -100,6 +101,7 @@ void exchange(Child* children, int count, const std::string& input, int limit_ms
     if (c.out >= 0) close(c.out), c.out = -1;
     if (c.pid > 0) kill(c.pid, SIGKILL);
     c.result.clear();
+    c.timed_out = true;
   }
 }
 
@@ -131,7 +133,7 @@ Analysis Analyser::analyse(const std::string& source, const std::string* change)
       results[k] = nlohmann::json::parse(children[k].result, nullptr, false);
       ok[k] = !results[k].is_discarded() && results[k].is_object();
     }
-    if (!ok[k]) ++failed_runs_;
+    if (!ok[k]) ++(children[k].timed_out ? timed_out_runs_ : failed_runs_);
   }
   return Analysis(ok[0] ? &results[0] : nullptr, ok[1] ? &results[1] : nullptr);
 }

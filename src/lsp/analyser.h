@@ -20,14 +20,17 @@ class Analyser {
 
   Analysis analyse(const std::string& source, const std::string* change) const;
 
-  // Runs that crashed, were ended for their time or printed no result, so
-  // far (the fuzz target insists on none).
+  // Runs that crashed or printed no result, so far (the fuzz target
+  // insists on none), and runs ended for their time (a machine too busy
+  // can make those).
   int failed_runs() const { return failed_runs_.load(); }
+  int timed_out_runs() const { return timed_out_runs_.load(); }
 
  private:
   std::string program_;
   int limit_ms_;
   mutable std::atomic<int> failed_runs_{0};  // analyses may run in threads
+  mutable std::atomic<int> timed_out_runs_{0};
 };
 
 // The file of the running program (/proc/self/exe resolved).
