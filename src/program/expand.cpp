@@ -182,6 +182,9 @@ class Expander {
   // The use of a macro whose name is t: the outermost one, where t itself
   // came from a macro's text.
   static uint32_t outermost_use(const Token& t) { return t.use != 0 ? t.use : t.origin; }
+  // Where the program text has t: its own place, or for a token of a
+  // macro's text that macro's outermost use.
+  const Place& written_at(const Token& t) const { return c_.places[outermost_use(t)]; }
 
   bool is_char(const Token& t, char ch) const {
     return t.kind == Kind::text && t.extra == 1 && c_.pool[t.value] == ch;
@@ -264,7 +267,7 @@ void Expander::process(const Held& h) {
     const int member = -static_cast<int>(t.value);
     if (contains(h.hide, member)) {
       if (reported_module_.insert(static_cast<int>(t.value)).second)
-        error("! Раздел содержит сам себя: ", c_.module_name.at(static_cast<int>(t.value)), Place{current_module()}, true);
+        error("! Раздел содержит сам себя: ", c_.module_name.at(static_cast<int>(t.value)), written_at(t), true);
       return;
     }
     write(Token{Kind::open_module, t.spaces, t.value, t.extra, t.origin, t.use});
@@ -287,7 +290,7 @@ void Expander::expand_parametric(const Held& h, int m) {
   bool got = fetch(next);
   while (got && next.token.kind == Kind::line_break) got = fetch(next);
   if (!got || !is_char(next.token, '(')) {
-    if (!stopped_) error("! Нет аргумента у макроса ", name, Place{module});
+    if (!stopped_) error("! Нет аргумента у макроса ", name, written_at(h.token));
     write(h.token);
     if (got) give_back(next);
     return;
@@ -297,7 +300,7 @@ void Expander::expand_parametric(const Held& h, int m) {
   bool broken = false;
   for (;;) {
     if (!fetch(next)) {
-      if (!stopped_) error("! Аргумент макроса не закончен: ", name, Place{module});
+      if (!stopped_) error("! Аргумент макроса не закончен: ", name, written_at(h.token));
       return;
     }
     Token& a = next.token;

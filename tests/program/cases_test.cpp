@@ -139,7 +139,7 @@ const std::vector<Case>& cases() {
 
       {"module_contains_itself",
        "@ @p @<A@>\n@ @<A@>= a @<B@>\n@ @<B@>= b @<A@>\n", nullptr, {}, nullptr,
-       "\n! Раздел содержит сам себя: <A> (раздел 3)", 3, 0, 2},
+       "\n! Раздел содержит сам себя: <A> (раздел 3, строка 3)", 3, 0, 2},
 
       {"macros_of_three_kinds",
        "@ @d size = base + 10 {the size}\n@d base = @'17 - @\"F + \"A\"\n@d incr(#) == #:=#+1\n"
@@ -166,7 +166,19 @@ const std::vector<Case>& cases() {
 
       {"missing_and_unbalanced_arguments",
        "@ @d f(#)==[#]\n@p x:=f;\n@ @p y:=f(a;\n", nullptr, {}, nullptr,
-       "\n! Нет аргумента у макроса f (раздел 1)\n! Аргумент макроса не закончен: f (раздел 2)", 2, 1, 2},
+       "\n! Нет аргумента у макроса f (раздел 1, строка 2)\n! Аргумент макроса не закончен: f (раздел 2, строка 3)", 2,
+       1, 2},
+
+      // A macro from another macro's text is told at that macro's use.
+      {"missing_argument_at_the_outermost_use",
+       "@ @d f(#)==[#]\n@d g==f\n@p x:=\n  g;\n", nullptr, {}, nullptr,
+       "\n! Нет аргумента у макроса f (раздел 1, строка 4)", 1, 2, 2},
+
+      {"expansion_errors_at_a_change_file_line",
+       "@ @d f(#)==[#]\n@p @<A@>\n@ @<A@>= a\n", "@x\n@ @<A@>= a\n@y\n@ @<A@>= a\n  @<A@> f;\n@z\n", {}, nullptr,
+       "\n! Раздел содержит сам себя: <A> (раздел 2, строка 5 файла изменений)"
+       "\n! Нет аргумента у макроса f (раздел 2, строка 5 файла изменений)",
+       2, 1, 2},
 
       {"numeric_macro_with_an_operand_that_is_no_number",
        "@ @d n = x + 1\n@p n\n", nullptr, {}, nullptr, "\n! Не число в числовом макросе n (раздел 1, строка 1)", 1, 1, 2},
