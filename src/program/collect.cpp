@@ -18,7 +18,7 @@ namespace program {
 namespace {
 
 // Where the reader stands.
-Place here() { return Place{MODULE_COUNT, LINE, CHANGING}; }
+Place here() { return Place{.line = LINE, .change_file = CHANGING, .module = MODULE_COUNT}; }
 
 }  // namespace
 

@@ -228,7 +228,8 @@ void Expander::process(const Held& h) {
     const Macro& macro = c_.macros[static_cast<size_t>(m)];
     if (contains(h.hide, m + 1)) {
       if (!reported_macro_[static_cast<size_t>(m)])
-        error("! Макрос раскрывается сам в себя: ", c_.names[t.value], Place{macro.module, macro.line, macro.change_file});
+        error("! Макрос раскрывается сам в себя: ", c_.names[t.value],
+              Place{.line = macro.line, .change_file = macro.change_file, .module = macro.module});
       reported_macro_[static_cast<size_t>(m)] = true;
       write(t);
       return;

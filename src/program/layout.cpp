@@ -197,7 +197,9 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
                    LineMap* map) {
   Writer w;
   w.map = map;
-  w.out.reserve(program.size() * 4 + 4096);
+  // Pages reserved and never written cost nothing; a text that outgrows
+  // its room is copied whole.
+  w.out.reserve(program.size() * 16 + 4096);
   // The header: where the program comes from, and the new names.
   std::string from;
   for (size_t k = 0; k < sources.size(); ++k)

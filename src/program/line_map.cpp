@@ -59,8 +59,25 @@ void LineMap::module_line(int module, uint32_t reference) {
 
 void LineMap::end_line() {
   if (current_.empty()) current_.emplace_back();
-  lines_.push_back(std::move(current_));
+  append_line_record(records_, ++lines_, current_);
   current_.clear();
+}
+
+void append_line_record(std::string& s, long number, const std::vector<MapPiece>& pieces) {
+  // The numbers go straight into the text: the lines are most of the map.
+  const auto put = [&s](long v) {
+    char digits[24];
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  };
+  s += "line\t";
+  put(number);
+  for (const MapPiece& p : pieces) {
+    for (int v : {p.column, p.file, p.line, p.source_column, p.module, p.use_file, p.use_line}) {
+      s += '\t';
+      put(v);
+    }
+  }
+  s += '\n';
 }
 
 std::string map_text(const MapFile& m) {
@@ -69,22 +86,7 @@ std::string map_text(const MapFile& m) {
   for (size_t k = 0; k < m.files.size(); ++k) s += "file\t" + std::to_string(k + 1) + "\t" + m.files[k] + "\n";
   for (const auto& [number, name] : m.modules) s += "module\t" + std::to_string(number) + "\t" + name + "\n";
   for (const auto& [latin, written] : m.names) s += "name\t" + latin + "\t" + written + "\n";
-  // The numbers go straight into the text: the lines are most of it.
-  const auto put = [&s](long v) {
-    char digits[24];
-    s.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
-  };
-  for (size_t k = 0; k < m.lines.size(); ++k) {
-    s += "line\t";
-    put(static_cast<long>(k + 1));
-    for (const MapPiece& p : m.lines[k]) {
-      for (int v : {p.column, p.file, p.line, p.source_column, p.module, p.use_file, p.use_line}) {
-        s += '\t';
-        put(v);
-      }
-    }
-    s += '\n';
-  }
+  for (size_t k = 0; k < m.lines.size(); ++k) append_line_record(s, static_cast<long>(k + 1), m.lines[k]);
   return s;
 }
 

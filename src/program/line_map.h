@@ -38,10 +38,14 @@ struct MapFile {
   std::vector<std::vector<MapPiece>> lines;                // per program line, at least one piece
 };
 
-// The map as layout gathers it, line by line.
+// The map as layout gathers it, line by line: each line's record is
+// written as soon as the line is complete, so that only the pieces of the
+// current line are kept.
 class LineMap {
  public:
   explicit LineMap(const Collection& c) : c_(c) {}
+  // Room for the records of a program of this many tokens.
+  void reserve(size_t tokens) { records_.reserve(tokens * 16); }
   // Text that begins at this column of the current line comes from the
   // token place origin (lines_down lines below it: the later lines of a
   // comment), brought in by the macro use at place use.
@@ -53,15 +57,20 @@ class LineMap {
   // The current line is complete (an empty line with one piece: where it
   // came from, or nowhere).
   void end_line();
-  std::vector<std::vector<MapPiece>>& lines() { return lines_; }
+  // The "line" records of the lines so far, as map_text() writes them.
+  const std::string& line_records() const { return records_; }
 
  private:
   const Collection& c_;
-  std::vector<std::vector<MapPiece>> lines_;
+  std::string records_;
+  long lines_ = 0;
   std::vector<MapPiece> current_;
 };
 
+// The text of the map (of a map without lines: its records before the lines).
 std::string map_text(const MapFile& m);
+// The record of program line number (from 1) and its pieces.
+void append_line_record(std::string& s, long number, const std::vector<MapPiece>& pieces);
 // False when the text is not a map of this format and version.
 bool parse_map(std::string_view text, MapFile& m);
 

@@ -20,7 +20,7 @@ Diagnostic error(const Collection& c, const Macro& m, const char* text) {
   Diagnostic x;
   x.text = text;
   x.name = c.names[static_cast<size_t>(m.name)];
-  x.at(Place{m.module, m.line, m.change_file});
+  x.at(Place{.line = m.line, .change_file = m.change_file, .module = m.module});
   return x;
 }
 

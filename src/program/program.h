@@ -55,13 +55,16 @@ struct CodePart {
 
 // Where something is written: its module and its line in the source or
 // the change file, and for a token its column (from 1, in characters; 0
-// where it does not matter).
+// where it does not matter).  Every token has one: packed in eight bytes,
+// as module numbers and columns are small (a line holds a few hundred
+// characters at most).
 struct Place {
-  int module = 0;
-  int line = 0;
-  bool change_file = false;
-  int column = 0;
+  int line : 31 = 0;
+  unsigned change_file : 1 = false;
+  int module : 16 = 0;
+  int column : 16 = 0;
 };
+static_assert(sizeof(Place) == 8, "a place is eight bytes");
 
 enum class MacroKind : uint8_t { text, parametric, numeric };
 

@@ -109,7 +109,7 @@ std::string UTF8_NAME(const FILE_NAME& n) {
 // folder closed to the user, who may write the program in place) is a
 // warning: the program is what was asked for.
 void WRITE_LINE_MAP(const program::Collection& source, const program::Renaming& renaming,
-                    std::vector<std::vector<program::MapPiece>>&& lines) {
+                    const program::LineMap& map) {
   program::MapFile m;
   m.program = UTF8_NAME(TPAV_FILE);
   m.encoding = PAV_ENCODING == encoding::Encoding::cp866 ? "866" : "utf-8";
@@ -119,15 +119,17 @@ void WRITE_LINE_MAP(const program::Collection& source, const program::Renaming& 
     m.modules[module] = encoding::cp866_to_utf8(source.module_name.at(name));
   for (const auto& [written, latin] : renaming.listed)
     m.names.emplace_back(encoding::cp866_to_utf8(latin), encoding::cp866_to_utf8(written));
-  m.lines = std::move(lines);
-  const std::string text = program::map_text(m);
+  const std::string head = program::map_text(m);
+  const std::string& lines = map.line_records();
 
   FILE_NAME name = TPAV_FILE;
   std::memcpy(name.TEXT + name.LEN - 3, "map", 3);  // the program's name always ends in ".pas"
   std::vector<std::string> inputs{TQEV_FILE.TEXT};
   if (FCHANGE_FILE) inputs.emplace_back(TCHANGE_FILE.TEXT);
   platform::OutputFile file;
-  if (file.open(name.TEXT, inputs) && file.write(text.data(), text.size()) && file.commit()) return;
+  if (file.open(name.TEXT, inputs) && file.write(head.data(), head.size()) && file.write(lines.data(), lines.size()) &&
+      file.commit())
+    return;
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("! Карту строк не удаётся записать: ");
   CONSOLE_FILE_NAME(name);
@@ -197,6 +199,7 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   std::string written;
   program::Renaming renaming;
   program::LineMap map(source);
+  map.reserve(text.size());
   if (HISTORY < HIST_FATAL && (found.empty() || !found.back().fatal)) {
     renaming = program::rename(source, text, options, found);
     written = program::layout(source, text, renaming, options, sources, found, &map);
@@ -204,7 +207,7 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   if (RUN_OBSERVER != nullptr) RUN_OBSERVER->done(source, found);
   SHOW(found);
   if (HISTORY > HIST_WARNING) return false;
-  WRITE_LINE_MAP(source, renaming, std::move(map.lines()));
+  WRITE_LINE_MAP(source, renaming, map);
   PAV_WRITE(written.data(), static_cast<int>(written.size()));
   if (source.pool_program) WRITE_POOL(pool.bytes);
   for (char ch : written) LINES_WRITTEN += ch == '\n';
