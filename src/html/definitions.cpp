@@ -441,10 +441,47 @@ bool Renderer::setup_command(std::string& out, const Token&, const Rule& rule, c
     case conditional:
       this->conditional(rule.name, ctx);
       break;
+    case csname:
+      control_by_name(ctx);
+      break;
+    case input_file: {
+      // the format's own macros are the page's; another file it cannot read
+      Token t = in_.next_raw();
+      while (t.kind == TokenKind::space) t = in_.next_raw();
+      if (t.kind == TokenKind::run) {
+        if (!t.text.starts_with("rqevma") && report_) report_->note("input " + std::string(t.text), module_);
+      } else {
+        in_.unread_raw(t);
+        skip_raw_argument();
+      }
+      break;
+    }
     default:
       return false;
   }
   return true;
+}
+
+// "\csname" has been read: the name up to "\endcsname" stands for the
+// control sequence of that name, a macro the document defines or one the
+// vocabulary knows; any other name means nothing.
+void Renderer::control_by_name(const Context&) {
+  std::string name;
+  for (;;) {
+    const Token t = in_.next_raw();
+    if (t.kind == TokenKind::end || t.is_control("endcsname") || name.size() > 256) break;
+    if (t.kind == TokenKind::space) {
+      name += ' ';
+    } else if (t.kind != TokenKind::control) {
+      name += t.text;
+    }
+  }
+  if (const MacroTable::Entry* macro = macros_.find(name)) {
+    if (!(*macro)->has_parameters()) in_.push(*macro);
+    return;
+  }
+  const Vocabulary::Meaning meaning = vocabulary_.find(name);
+  if (const Rule* rule = meaning.text ? meaning.text : meaning.pascal) in_.unread_raw({TokenKind::control, rule->name});
 }
 
 }  // namespace html

@@ -446,6 +446,72 @@ void Renderer::fenced(std::string& out, const Context& ctx) {
   after_operand_ = true;
 }
 
+void Renderer::formula_until(std::string& into, std::string_view end, const Context& ctx) {
+  Context inner = ctx;
+  if (inner.depth < kMaxDepth) ++inner.depth;
+  Closers closers;
+  Closers* saved = closers_;
+  closers_ = &closers;
+  Level level{into.size()};
+  Level* saved_level = level_;
+  level_ = &level;
+  new_level();
+  after_operand_ = false;
+  for (;;) {
+    const Token& t = in_.peek();
+    if (t.is_control(end)) {
+      in_.skip();
+      break;
+    }
+    if (t.kind == TokenKind::end_group || !item(into, inner)) break;
+  }
+  closers.close(into);
+  closers_ = saved;
+  level_ = saved_level;
+  new_level();
+}
+
+namespace {
+
+// Relations and their negations, as one character each.
+struct Negation {
+  std::string_view relation, negated;
+};
+constexpr Negation kNegations[] = {
+  {"=", "\u2260"},      {"&lt;", "\u226E"},   {"&gt;", "\u226F"},   {"\u2208", "\u2209"},
+  {"\u220B", "\u220C"}, {"\u2264", "\u2270"}, {"\u2265", "\u2271"}, {"\u2261", "\u2262"},
+  {"\u2282", "\u2284"}, {"\u2283", "\u2285"}, {"\u2286", "\u2288"}, {"\u2287", "\u2289"},
+  {"\u223C", "\u2241"}, {"\u2243", "\u2244"}, {"\u2248", "\u2249"}, {"\u2245", "\u2247"},
+  {"\u2223", "\u2224"}, {"\u2225", "\u2226"}, {"\u227A", "\u2280"}, {"\u227B", "\u2281"},
+  {"\u22A2", "\u22AC"}, {"\u22A8", "\u22AD"}, {"\u2190", "\u219A"}, {"\u2192", "\u219B"},
+  {"\u2194", "\u21AE"}, {"\u21D0", "\u21CD"}, {"\u21D2", "\u21CF"}, {"\u21D4", "\u21CE"},
+  {"\u2AAF", "\u2AB1"}, {"\u2AB0", "\u2AB2"}, {"\u2291", "\u22E2"}, {"\u2292", "\u22E3"},
+};
+
+}  // namespace
+
+// "\not" has been read: the relation after it struck through, as the one
+// character that means it or with a long solidus over it.
+void Renderer::negated_relation(std::string& out, const Context& ctx) {
+  while (in_.peek().kind == TokenKind::space) in_.skip();
+  const Token next = in_.next();
+  std::string relation;
+  if (next.kind == TokenKind::character && next.text.size() == 1) {
+    append_escaped(relation, next.text);
+  } else if (next.kind == TokenKind::control && next.pascal_rule && !next.pascal_rule->html.empty() &&
+             next.pascal_rule->html.find_first_of("< ") == std::string_view::npos) {
+    relation = next.pascal_rule->html;
+  } else {
+    in_.unread(next);  // nothing to strike: the solidus alone
+  }
+  for (const Negation& n : kNegations)
+    if (n.relation == relation) {
+      spaced(out, n.negated, true, ctx);
+      return;
+    }
+  spaced(out, relation + "\u0338", true, ctx);
+}
+
 // "\bigl(", "\left\lfloor": the delimiter that follows, of the given
 // height; an empty height: as tall as the formula around it.
 void Renderer::formula_delimiter(std::string& out, std::string_view size) {
@@ -528,7 +594,8 @@ bool Renderer::formula_command(std::string& out, const Token&, const Rule& rule,
       if (ctx.formula) {
         out += "<mover accent=\"true\">";
         formula_operand(out, ctx);
-        math_token(out, "mo", rule.html, rule.name == "overline" ? " stretchy=\"true\"" : " stretchy=\"false\"");
+        // the marks over a whole expression stretch to its width
+        math_token(out, "mo", rule.html, rule.name.starts_with("over") ? " stretchy=\"true\"" : " stretchy=\"false\"");
         out += "</mover>";
       } else {
         argument(out, ctx);
@@ -587,6 +654,95 @@ bool Renderer::formula_command(std::string& out, const Token&, const Rule& rule,
       argument(inside, ctx);
       after_operand_ = operand_before;
       spaced(out, inside, rule.action == math_rel, ctx);
+      break;
+    }
+    case math_under:
+      if (ctx.formula) {
+        out += "<munder accentunder=\"true\">";
+        formula_operand(out, ctx);
+        math_token(out, "mo", rule.html, " stretchy=\"true\"");
+        out += "</munder>";
+      } else if (rule.name == "underline") {
+        out += "<u>";
+        argument(out, ctx);
+        out += "</u>";
+      } else {
+        argument(out, ctx);
+      }
+      after_operand_ = true;
+      break;
+    case root_of: {
+      // "\root 3\of{x}": the degree up to "\of", then the radicand
+      std::string degree, radicand;
+      formula_until(degree, "of", ctx);
+      after_operand_ = false;
+      if (ctx.formula) {
+        formula_operand(radicand, ctx);
+        out += "<mroot>" + radicand + "<mrow>" + degree + "</mrow></mroot>";
+      } else {
+        new_level();
+        argument(radicand, ctx);
+        out += "<span class=\"root\"><sup>" + degree + "</sup>\u221A<span class=\"rad\">" + radicand + "</span></span>";
+      }
+      after_operand_ = true;
+      break;
+    }
+    case build_rel: {
+      // "\buildrel a\over b": the relation b with a set over it
+      std::string top, relation;
+      const bool operand_before = after_operand_;
+      const size_t atom_before = atom_;  // where the relation stands: the start of the formula or not
+      formula_until(top, "over", ctx);
+      after_operand_ = false;
+      if (ctx.formula) {
+        // a relation symbol is the base as it is, its own spaces the whole's
+        const Token& base = in_.peek();
+        const Rule* rule = base.kind == TokenKind::control ? base.pascal_rule : nullptr;
+        if (base.is_char('=') || base.is_char('<') || base.is_char('>') || base.is_char(':')) {
+          std::string symbol;
+          append_escaped(symbol, in_.next().text);
+          math_token(relation, "mo", symbol, " lspace=\"0\" rspace=\"0\"");
+        } else if (rule && rule->action == Action::relation) {
+          in_.skip();
+          math_token(relation, "mo", rule->html, " lspace=\"0\" rspace=\"0\"");
+        } else {
+          formula_operand(relation, ctx);
+        }
+        relation = "<mover>" + relation + "<mrow>" + top + "</mrow></mover>";
+      } else {
+        new_level();
+        argument(relation, ctx);
+        relation = "<sup>" + top + "</sup>" + relation;
+      }
+      after_operand_ = operand_before;
+      atom_ = atom_before;
+      spaced(out, relation, true, ctx);
+      break;
+    }
+    case negation:
+      negated_relation(out, ctx);
+      break;
+    case math_ord:
+      if (ctx.formula) out += "<mrow>";
+      new_level();
+      argument(out, ctx);
+      if (ctx.formula) out += "</mrow>";
+      after_operand_ = true;
+      break;
+    case math_punct:
+      argument(out, ctx);
+      if (ctx.formula) {
+        math_space(out, kThinWidth);
+      } else {
+        out += kThin;
+      }
+      after_operand_ = false;
+      break;
+    case math_char: {
+      // "\mathchar"0141": class, family and position in four hexadecimal digits
+      const int code = read_number();
+      if (code >= 0) font_glyph(out, font_character((code >> 8) & 15, code & 255), ctx);
+      after_operand_ = true;
       break;
     }
     case math_op:

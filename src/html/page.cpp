@@ -183,6 +183,7 @@ void PageBuilder::limbo() {
     module_parts(limbo_, p, true);
     p.close();
     renderer_.set_closers(nullptr);
+    limbo_ += renderer_.take_notes();
   }
   if (limbo_.find_first_not_of(" \n") == std::string::npos) limbo_.clear();
   if (const MacroTable::Entry* body = macros_.find("title")) {
@@ -281,6 +282,7 @@ void PageBuilder::module(const Token& name, bool starred) {
   module_parts(out, p);
   p.close();
   renderer_.set_closers(nullptr);
+  out += renderer_.take_notes();
   out += "</section>\n";
 }
 

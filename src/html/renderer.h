@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -132,6 +133,10 @@ class Renderer {
     return c;
   }
 
+  // The text of the footnotes met since the last call, each a paragraph:
+  // the page writes them after the module they belong to.
+  std::string take_notes() { return std::exchange(notes_, {}); }
+
   // The code part being laid out, or null.
   void set_layout(CodeLayout* layout) { layout_ = layout; }
 
@@ -188,6 +193,9 @@ class Renderer {
   void prose_text(std::string& out);
   int module_ = 0;
   std::string_view paragraph_class_;
+  std::string notes_;  // footnotes not yet written
+  int footnotes_ = 0;  // footnotes met, for their anchors
+  void footnote(std::string& out, const Context& ctx);
   // The group being rendered: where its html begins, and where an
   // "\over" in it divides it (npos: none).
   struct Level {
@@ -242,6 +250,11 @@ class Renderer {
   void formula_symbol(std::string& out, const Rule& rule);
   void formula_delimiter(std::string& out, std::string_view size);
   void fenced(std::string& out, const Context& ctx);
+  // A formula of its own up to the control sequence "end" (read) or the end
+  // of the group around: the degree of "\root", the top of "\buildrel".
+  void formula_until(std::string& into, std::string_view end, const Context& ctx);
+  void negated_relation(std::string& out, const Context& ctx);
+  void control_by_name(const Context& ctx);
   // Text inside a formula stands in an <mtext>; outside one these do nothing.
   static void open_text(std::string& out, const Context& ctx) {
     if (ctx.formula) out += "<mtext>";

@@ -26,6 +26,11 @@ constexpr std::string_view kTallFence = " lspace=\"0\" rspace=\"0\" fence=\"true
 constexpr std::string_view kFunctionSpace = "<mspace width=\"0.1667em\"/>";
 constexpr std::string_view kWordSpace = "<mspace width=\"0.3333em\"/>";
 
+struct Context;
+
+// What a position of a font shows, where the text shows it.
+void font_glyph(std::string& out, std::string_view glyph, const Context& ctx);
+
 // <element attributes>text</element>: the text is markup already.
 inline void math_token(std::string& out, std::string_view element, std::string_view text,
                        std::string_view attributes = {}) {

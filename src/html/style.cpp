@@ -59,6 +59,12 @@ code { hyphens: manual; }
 .cs { font-family: var(--mono); font-size: .85em; color: var(--mark);
       background: #fde8e6; border-radius: 3px; padding: 0 .15em; }
 .sc { font-variant: small-caps; }
+.sf, math .f-sf mi { font-family: sans-serif; font-style: normal; text-transform: none; }
+math .f-cal mi { font-style: normal; text-transform: none; }
+.fnmark { line-height: 0; }
+.fnmark a { text-decoration: none; }
+.note { font-size: .92rem; margin: .3rem 0; padding-left: 1.2em; text-indent: -1.2em; }
+:not(.note) + .note { border-top: 1px solid var(--rule); padding-top: .3rem; }
 .nolink { color: inherit; }
 .code { background: var(--code-bg); border-left: 3px solid var(--rule); padding: .45rem .8rem;
         margin: .6rem 0; line-height: 1.45; }

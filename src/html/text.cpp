@@ -18,7 +18,8 @@ struct PlainInProse {
 };
 constexpr PlainInProse kPlainInProse;
 
-// What a position of a font shows, where the text shows it.
+}  // namespace
+
 void font_glyph(std::string& out, std::string_view glyph, const Context& ctx) {
   if (glyph.empty()) return;
   std::string escaped;
@@ -29,6 +30,8 @@ void font_glyph(std::string& out, std::string_view glyph, const Context& ctx) {
     out += escaped;
   }
 }
+
+namespace {
 
 // "xii" for 12; nothing for a number that is not positive.
 std::string roman_numeral(int n) {
@@ -292,9 +295,14 @@ bool Renderer::text_command(std::string& out, const Token&, const Rule& rule, co
     case font:
       if (ctx.formula) {
         // a style for the rest of the group: "i", "b", "code", "span"...
-        const std::string_view element = rule.html.substr(0, rule.html.find(' '));
+        // named by the element, or by its class when it has one
+        std::string_view style = rule.html.substr(0, rule.html.find(' '));
+        if (const size_t c = rule.html.find("class=\""); c != std::string_view::npos) {
+          style = rule.html.substr(c + 7);
+          style = style.substr(0, style.find('"'));
+        }
         out += "<mrow class=\"f-";
-        out += rule.html == "span class=\"sc\"" ? "sc" : element;
+        out += style;
         out += "\">";
         closers_->push("mrow");
         set_atom(std::string::npos, Atom::plain);
@@ -325,6 +333,29 @@ bool Renderer::text_command(std::string& out, const Token&, const Rule& rule, co
       out += letter;
       break;
     }
+    case footnote:
+      this->footnote(out, ctx);
+      break;
+    case string_of: {
+      // "\string\x": the control sequence as written, one character otherwise
+      Token t = in_.next_raw();
+      std::string shown;
+      if (t.kind == TokenKind::control) {
+        shown = "\\";
+        append_escaped(shown, t.text);
+      } else if ((t.kind == TokenKind::run || t.kind == TokenKind::character) && !t.text.empty()) {
+        const size_t n = std::min(utf8_length(static_cast<unsigned char>(t.text[0])), t.text.size());
+        if (n < t.text.size()) in_.unread_raw({t.kind, t.text.substr(n)});
+        append_escaped(shown, t.text.substr(0, n));
+      } else {
+        in_.unread_raw(t);
+      }
+      open_text(out, ctx);
+      out += shown;
+      close_text(out, ctx);
+      after_operand_ = true;
+      break;
+    }
     case paragraph:
     case line_break:
     case code_end:
@@ -347,6 +378,21 @@ bool Renderer::text_command(std::string& out, const Token&, const Rule& rule, co
       return false;
   }
   return true;
+}
+
+// "\footnote" has been read: its mark stands here, linked to its text,
+// which follows the module.
+void Renderer::footnote(std::string& out, const Context& ctx) {
+  Context inner = text_context(ctx);
+  if (inner.depth < kMaxDepth) ++inner.depth;
+  std::string mark, text;
+  argument(mark, inner);
+  argument(text, inner);
+  const std::string id = std::to_string(++footnotes_);
+  open_text(out, ctx);
+  out += "<sup class=\"fnmark\"><a id=\"fnr" + id + "\" href=\"#fn" + id + "\">" + mark + "</a></sup>";
+  close_text(out, ctx);
+  notes_ += "<p class=\"note\" id=\"fn" + id + "\"><a href=\"#fnr" + id + "\">" + mark + "</a> " + text + "</p>\n";
 }
 
 }  // namespace html

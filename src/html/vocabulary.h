@@ -100,6 +100,17 @@ enum class Action : uint8_t {
   math_bin,          // \mathbin{...}
   math_rel,          // \mathrel{...}
   math_op,           // \mathop{...}
+  math_ord,          // \mathord{...}: an ordinary symbol, an operand
+  math_punct,        // \mathpunct{...}: punctuation, a thin space after it
+  root_of,           // \root n\of{x}: the root of that degree
+  math_under,        // \underline{x}: the html is the mark put under the argument
+  negation,          // \not=: the relation that follows, struck through
+  build_rel,         // \buildrel a\over b: the relation b with a over it
+  math_char,         // \mathchar"0141: the symbol at that position of its font
+  footnote,          // \footnote{mark}{text}: the mark here, the text after the module
+  string_of,         // \string\x: the next token as written
+  csname,            // \csname name\endcsname: the control sequence of that name
+  input_file,        // \input file: the format's macros, or a file the page lacks
   indent,            // \1
   outdent,           // \2
   opt_break,         // \3 and a digit

@@ -22,13 +22,13 @@ inline bool is_one_of(std::string_view name, std::initializer_list<std::string_v
 inline std::string mathml_fault(std::string_view page) {
   auto is_token = [](std::string_view n) { return is_one_of(n, {"mi", "mn", "mo", "mtext"}); };
   auto is_layout = [](std::string_view n) {
-    return is_one_of(n, {"math", "mrow", "msub", "msup", "msubsup", "munder", "mover", "munderover", "mfrac", "msqrt",
+    return is_one_of(n, {"math", "mrow", "msub", "msup", "msubsup", "munder", "mover", "munderover", "mfrac", "msqrt", "mroot",
                              "mphantom", "mtable", "mtr", "mtd"});
   };
   std::vector<std::string_view> open;  // the MathML elements open, outermost first
   std::vector<int> children;           // and how many children each has so far
   auto arity = [](std::string_view n) {
-    return is_one_of(n, {"msubsup", "munderover"}) ? 3 : is_one_of(n, {"msub", "msup", "munder", "mover", "mfrac"}) ? 2 : -1;
+    return is_one_of(n, {"msubsup", "munderover"}) ? 3 : is_one_of(n, {"msub", "msup", "munder", "mover", "mfrac", "mroot"}) ? 2 : -1;
   };
   size_t i = 0;
   auto fault = [&](std::string_view what, std::string_view name = {}) {

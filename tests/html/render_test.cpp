@@ -175,7 +175,36 @@ const Case kCases[] = {
    R"D(<span class="td" style="padding-right:1em"><code>.r</code></span><span class="td" style="padding-right:1em">b</span></span></span>)D"},
   {"alignment row outside the columns", R"D(\halign{\hfil#\hfil\cr\noalign{между}x\cr})D",
    R"D(<span class="table"><span class="tr"><span class="td">между</span></span><span class="tr"><span class="td c">x</span></span></span>)D"},
+  {"footnote: its mark in the text", R"D(a\footnote*{b} c)D",
+   R"D(a<sup class="fnmark"><a id="fnr1" href="#fn1">*</a></sup> c</p>)D"},
+  {"footnote: its text after the module", R"D(a\footnote*{b {\it c}} d)D",
+   "</p>\n<p class=\"note\" id=\"fn1\"><a href=\"#fnr1\">*</a> b <i>c</i></p>\n</section>"},
+  {"line breaks", R"D(a\linebreak b\newline c)D", "a<br>b<br>c"},
+  {"sans serif and the math fonts", R"D({\sf x} $\cal A$ $\mit b$)D",
+   R"D(<span class="sf">x</span> <math><mrow class="f-cal"><mi>A</mi></mrow></math> <math><mrow class="f-i"><mi>b</mi></mrow></math>)D"},
+  {"a token as written, a name made of text, expansion order",
+   R"D([\string\foo] [\string&] [\csname alpha\endcsname] [\csname nope\endcsname] [\expandafter\noexpand x])D",
+   R"D([\foo] [&amp;] [α] [] [x])D"},
+  {"a name made of text that the document defines", "\\def\\x{yz}\n\\M1. [\\csname x\\endcsname]\n\\fi\n", "[yz]", true},
   // ---- math
+  {"root of a degree", R"D($\root 3\of{x}$)D", "<math><mroot><mrow><mi>x</mi></mrow><mrow><mn>3</mn></mrow></mroot></math>"},
+  {"marks under and over an expression",
+   R"D($\underline{a}\underbrace{b}\overbrace{c}\overrightarrow{AB}$)D",
+   "<munder accentunder=\"true\"><mrow><mi>a</mi></mrow><mo stretchy=\"true\">_</mo></munder>"
+   "<munder accentunder=\"true\"><mrow><mi>b</mi></mrow><mo stretchy=\"true\">⏟</mo></munder>"
+   "<mover accent=\"true\"><mrow><mi>c</mi></mrow><mo stretchy=\"true\">⏞</mo></mover>"
+   "<mover accent=\"true\"><mrow><mi>A</mi><mi>B</mi></mrow><mo stretchy=\"true\">→</mo></mover>"},
+  // a negated relation is its own character where there is one, the
+  // relation with a long solidus over it otherwise
+  {"negated relations", R"D($a\not=b$ $a\not\in b$ $a\not<b$ $a\not\smile b$)D",
+   "<math><mi>a</mi>" REL("≠") BREAK "<mi>b</mi></math> <math><mi>a</mi>" REL("∉") BREAK "<mi>b</mi></math> "
+   "<math><mi>a</mi>" REL("≮") BREAK "<mi>b</mi></math> <math><mi>a</mi>" REL("⌣\u0338") BREAK "<mi>b</mi></math>"},
+  {"relation with something over it", R"D($a\buildrel d\over=b$)D",
+   "<math><mi>a</mi><mspace width=\"0.2778em\"/><mover>" ORD("=") "<mrow><mi>d</mi></mrow></mover>"
+   "<mspace width=\"0.2778em\"/><mi>b</mi></math>"},
+  {"ordinary and punctuation atoms", R"D($\mathord{+}1\mathpunct{.}x$)D",
+   "<mrow><mrow>" ORD("+") "</mrow></mrow><mn>1</mn><mrow>" ORD(".") "</mrow>" THIN "<mi>x</mi>"},
+  {"math character by class, font and position", R"D($\mathchar"0141\mathchar"2203$)D", "<math><mi>A</mi><mi>∗</mi></math>"},
   {"scripts take one character", "$d_0d_1$",
    "<msub><mrow><mi>d</mi></mrow><mn>0</mn></msub><msub><mrow><mi>d</mi></mrow><mn>1</mn></msub>"},
   {"script of a group", "$x^{n+1}$", "<msup><mrow><mi>x</mi></mrow><mrow><mi>n</mi>" BIN("+") "<mn>1</mn></mrow></msup>"},

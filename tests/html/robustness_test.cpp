@@ -286,6 +286,16 @@ TEST(Report, UnknownControlSequencesCountedAsOftenAsShown) {
   EXPECT_EQ(entries[1].count, 1u);
 }
 
+TEST(Report, AFileThePageCannotReadIsNotedNotShown) {
+  html::PageReport report;
+  const std::string page = html::render_page("\\input rqevmac\n\\input extras\n\\M1. x\n\\fi\n", {}, &report);
+  EXPECT_EQ(page.find("extras"), std::string::npos);
+  const auto entries = report.unknown.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "input extras");
+  EXPECT_EQ(entries[0].modules, (std::vector<int>{0}));
+}
+
 TEST(Report, DocumentWithoutModules) {
   for (const char* doc : {"", "\\input rqevmac\n", "\\input rqevmac\n\\inx\n\\fin\n\\con\n"}) {
     html::PageReport report;
