@@ -592,7 +592,7 @@ bool Renderer::formula_command(std::string& out, const Token&, const Rule& rule,
     case math_accent:
       // in a formula the accent stands over its argument; elsewhere after it
       if (ctx.formula) {
-        out += "<mover accent=\"true\">";
+        out += rule.name == "overline" ? "<mover accent=\"true\" class=\"line\">" : "<mover accent=\"true\">";
         formula_operand(out, ctx);
         // the marks over a whole expression stretch to its width
         math_token(out, "mo", rule.html, rule.name.starts_with("over") ? " stretchy=\"true\"" : " stretchy=\"false\"");
@@ -658,7 +658,8 @@ bool Renderer::formula_command(std::string& out, const Token&, const Rule& rule,
     }
     case math_under:
       if (ctx.formula) {
-        out += "<munder accentunder=\"true\">";
+        // a line is drawn by the page (browsers seldom stretch one)
+        out += rule.html == "_" ? "<munder accentunder=\"true\" class=\"line\">" : "<munder accentunder=\"true\">";
         formula_operand(out, ctx);
         math_token(out, "mo", rule.html, " stretchy=\"true\"");
         out += "</munder>";

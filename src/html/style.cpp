@@ -60,6 +60,9 @@ code { hyphens: manual; }
       background: #fde8e6; border-radius: 3px; padding: 0 .15em; }
 .sc { font-variant: small-caps; }
 .sf, math .f-sf mi { font-family: sans-serif; font-style: normal; text-transform: none; }
+math munder.line > :first-child { border-bottom: .06em solid; padding-bottom: .08em; }
+math mover.line > :first-child { border-top: .06em solid; padding-top: .08em; }
+math .line > mo { visibility: hidden; }
 math .f-cal mi { font-style: normal; text-transform: none; }
 .fnmark { line-height: 0; }
 .fnmark a { text-decoration: none; }

@@ -190,7 +190,7 @@ const Case kCases[] = {
   {"root of a degree", R"D($\root 3\of{x}$)D", "<math><mroot><mrow><mi>x</mi></mrow><mrow><mn>3</mn></mrow></mroot></math>"},
   {"marks under and over an expression",
    R"D($\underline{a}\underbrace{b}\overbrace{c}\overrightarrow{AB}$)D",
-   "<munder accentunder=\"true\"><mrow><mi>a</mi></mrow><mo stretchy=\"true\">_</mo></munder>"
+   "<munder accentunder=\"true\" class=\"line\"><mrow><mi>a</mi></mrow><mo stretchy=\"true\">_</mo></munder>"
    "<munder accentunder=\"true\"><mrow><mi>b</mi></mrow><mo stretchy=\"true\">⏟</mo></munder>"
    "<mover accent=\"true\"><mrow><mi>c</mi></mrow><mo stretchy=\"true\">⏞</mo></mover>"
    "<mover accent=\"true\"><mrow><mi>A</mi><mi>B</mi></mrow><mo stretchy=\"true\">→</mo></mover>"},
