@@ -9,6 +9,7 @@
 // as it was.  Every write and the close are checked: a failure (no space,
 // quota, file too large, an input/output error) ends the run with status 12
 // and removes the temporary file.
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -106,18 +107,27 @@ void PAV_WRITE_BYTE(ASCII_CODE c) {
 void PAV_WRITE(const char* bytes, int len) {
   if (!PAV_OPENED) return;
   const bool utf8 = PAV_ENCODING == encoding::Encoding::utf8;
-  for (int i = 0; i < len; ++i) {
-    const auto c = static_cast<ASCII_CODE>(bytes[i]);
-    if (PAV_FILL + 4 > static_cast<int>(sizeof PAV_BLOCK)) PAV_DRAIN();
-    if (c < 0x80) {
-      PAV_BLOCK[PAV_FILL++] = static_cast<char>(c);
-    } else if (utf8) {
-      // Four bytes are always stored; the length says how many count.
-      const uint32_t word = PAV_UTF8_WORD[c];
-      std::memcpy(PAV_BLOCK + PAV_FILL, &word, 4);
-      PAV_FILL += static_cast<int>(word >> 24);
-    } else {
-      PAV_WRITE_BYTE(c);
+  int i = 0;
+  while (i < len) {
+    // As many characters as the block has room for in their longest form
+    // (four bytes are stored for each), the room checked once for them all.
+    const int room = (static_cast<int>(sizeof PAV_BLOCK) - PAV_FILL) / 4;
+    if (room == 0) {
+      PAV_DRAIN();
+      continue;
+    }
+    for (const int stop = std::min(len, i + room); i < stop; ++i) {
+      const auto c = static_cast<ASCII_CODE>(bytes[i]);
+      if (c < 0x80) {
+        PAV_BLOCK[PAV_FILL++] = static_cast<char>(c);
+      } else if (utf8) {
+        // Four bytes are always stored; the length says how many count.
+        const uint32_t word = PAV_UTF8_WORD[c];
+        std::memcpy(PAV_BLOCK + PAV_FILL, &word, 4);
+        PAV_FILL += static_cast<int>(word >> 24);
+      } else {
+        PAV_WRITE_BYTE(c);
+      }
     }
   }
 }

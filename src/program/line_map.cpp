@@ -64,18 +64,19 @@ void LineMap::end_line() {
 }
 
 void append_line_record(std::string& s, long number, const std::vector<MapPiece>& pieces) {
-  // The numbers go straight into the text: the lines are most of the map.
-  const auto put = [&s](long v) {
-    char digits[24];
-    s.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
-  };
+  // The numbers go straight into the text, a piece's seven at a time: the
+  // lines are most of the map.
+  char digits[24];
   s += "line\t";
-  put(number);
+  s.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
   for (const MapPiece& p : pieces) {
+    char fields[7 * 12];  // a tab and at most eleven characters each
+    char* at = fields;
     for (int v : {p.column, p.file, p.line, p.source_column, p.module, p.use_file, p.use_line}) {
-      s += '\t';
-      put(v);
+      *at++ = '\t';
+      at = std::to_chars(at, fields + sizeof fields, v).ptr;
     }
+    s.append(fields, at);
   }
   s += '\n';
 }
