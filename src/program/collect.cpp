@@ -524,13 +524,14 @@ void code_part(Collection& c, Reader& r, int start) {
   if (start != CODE_MODULE_NAME) r.anchor();
   CodePart part;
   part.module = MODULE_COUNT;
+  part.first = c.code.size();
   for (;;) {
     Item it = r.next();
     if (it.control == CODE_NEW_MODULE) break;
     if (it.control == CODE_MODULE_NAME) {
       if (CUR_MODULE != 0) {
         const auto column = static_cast<uint32_t>(r.control_column());
-        part.tokens.push_back(Token{Kind::module_ref, it.token.spaces, CUR_MODULE, column, it.token.origin});
+        c.code.push_back(Token{Kind::module_ref, it.token.spaces, CUR_MODULE, column, it.token.origin});
         c.referenced.push_back(CUR_MODULE);
         c.reference_place.try_emplace(CUR_MODULE, here());
       }
@@ -540,15 +541,17 @@ void code_part(Collection& c, Reader& r, int start) {
       REPORT_ERROR("! Вы не можете так делать в тексте Паскаля");
       continue;
     }
-    part.tokens.push_back(it.token);
+    c.code.push_back(it.token);
   }
   // No empty lines at either end.
-  while (!part.tokens.empty() && part.tokens.back().kind == Kind::line_break) part.tokens.pop_back();
+  while (c.code.size() > part.first && c.code.back().kind == Kind::line_break) c.code.pop_back();
+  const auto begin = c.code.begin() + static_cast<long>(part.first);
   size_t lead = 0;
-  while (lead + 1 < part.tokens.size() && part.tokens[lead].kind == Kind::line_break &&
-         part.tokens[lead + 1].kind == Kind::line_break)
+  while (part.first + lead + 1 < c.code.size() && begin[static_cast<long>(lead)].kind == Kind::line_break &&
+         begin[static_cast<long>(lead) + 1].kind == Kind::line_break)
     ++lead;
-  part.tokens.erase(part.tokens.begin(), part.tokens.begin() + static_cast<long>(lead));
+  c.code.erase(begin, begin + static_cast<long>(lead));
+  part.size = c.code.size() - part.first;
   if (start == CODE_BEGIN_CODE) {
     c.unnamed.push_back(std::move(part));
   } else if (name != 0) {
@@ -560,6 +563,8 @@ void code_part(Collection& c, Reader& r, int start) {
     }
     c.name_of_module[part.module] = name;
     parts.push_back(std::move(part));
+  } else {
+    c.code.resize(part.first);  // a part no name leads to
   }
 }
 
@@ -619,7 +624,7 @@ void collect(Collection& c) {
 void check_modules(const Collection& c, Diagnostics& d) {
   bool code = false;
   for (const CodePart& p : c.unnamed)
-    for (const Token& t : p.tokens) code = code || t.kind != Kind::line_break;
+    for (const Token& t : c.tokens(p)) code = code || t.kind != Kind::line_break;
   if (!code) {
     Diagnostic x;
     x.warning = true;

@@ -46,10 +46,7 @@ class Expander {
   Expander(const Collection& c, Diagnostics& d, const Limits& limits) : c_(c), d_(d), limits_(limits) {
     hide_.push_back({0, 0});
     reported_macro_.assign(c.macros.size(), false);
-    size_t tokens = 1024;
-    for (const CodePart& p : c.unnamed) tokens += p.tokens.size();
-    for (const auto& [name, parts] : c.named)
-      for (const CodePart& p : parts) tokens += p.tokens.size();
+    const size_t tokens = 1024 + c.code.size();
     out_.reserve(std::min(tokens + tokens / 2, limits.max_tokens));
   }
 
@@ -66,8 +63,8 @@ class Expander {
           write(Token{Kind::part, 0, static_cast<uint32_t>(p.module), static_cast<uint32_t>(f.name)});
           Frame t;
           t.type = Frame::Type::tokens;
-          t.cur = p.tokens.data();
-          t.end = p.tokens.data() + p.tokens.size();
+          t.cur = c_.tokens(p).data();
+          t.end = t.cur + p.size;
           t.hide = f.hide;
           t.is_part = true;
           t.module = p.module;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,9 +49,11 @@ struct Token {
   uint32_t use = 0;     // for a token of a macro's text: the place of the outermost use (0: none)
 };
 
+// A code part: its tokens are Collection::code[first, first + size).
 struct CodePart {
   int module = 0;  // module number
-  std::vector<Token> tokens;
+  size_t first = 0;
+  size_t size = 0;
 };
 
 // Where something is written: its module and its line in the source or
@@ -125,6 +128,7 @@ struct Collection {
   std::unordered_map<std::string, int> name_number;
   std::vector<int> macro_of;         // per identifier: its macro, or -1
   std::vector<Macro> macros;
+  std::vector<Token> code;           // the tokens of every code part, one part after the other
   std::vector<CodePart> unnamed;     // the program's own code parts, in order
   std::unordered_map<int, std::vector<CodePart>> named;  // by module name
   std::vector<int> referenced;       // module names used in some code part, in order
@@ -143,6 +147,7 @@ struct Collection {
 
   int intern(const unsigned char* s, int n);
   uint32_t store(const unsigned char* s, int n);
+  std::span<const Token> tokens(const CodePart& p) const { return {code.data() + p.first, p.size}; }
   std::string_view text(const Token& t) const { return std::string_view(pool).substr(t.value, t.extra); }
 };
 

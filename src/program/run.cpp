@@ -150,6 +150,7 @@ void RESERVE_FOR_SOURCE(program::Collection& c) {
   if (error || bytes > (64u << 20)) return;
   c.pool.reserve(static_cast<size_t>(bytes));
   c.places.reserve(static_cast<size_t>(bytes / 4));
+  c.code.reserve(static_cast<size_t>(bytes / 4));
 }
 
 // Reads the source and writes the program into the output, unless an error
@@ -184,6 +185,7 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   program::compute_numeric_macros(source, found);
   std::vector<program::Token> text = program::expand(source, found, EXPANSION_LIMITS);
   // The code parts are all in the program now: their memory serves what follows.
+  source.code = {};
   source.unnamed = {};
   source.named = {};
   program::PoolFile pool;
