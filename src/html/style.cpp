@@ -65,6 +65,7 @@ math mover.line > :first-child { border-top: .06em solid; padding-top: .08em; }
 math .line > mo { visibility: hidden; }
 math .f-cal mi { font-style: normal; text-transform: none; }
 .fnmark { line-height: 0; }
+.hrule { display: block; border-top: 1px solid currentColor; margin: .3em 0; }
 .fnmark a { text-decoration: none; }
 .note { font-size: .92rem; margin: .3rem 0; padding-left: 1.2em; text-indent: -1.2em; }
 :not(.note) + .note { border-top: 1px solid var(--rule); padding-top: .3rem; }

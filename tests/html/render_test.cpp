@@ -186,7 +186,17 @@ const Case kCases[] = {
    R"D([\string\foo] [\string&] [\csname alpha\endcsname] [\csname nope\endcsname] [\expandafter\noexpand x])D",
    R"D([\foo] [&amp;] [α] [] [x])D"},
   {"a name made of text that the document defines", "\\def\\x{yz}\n\\M1. [\\csname x\\endcsname]\n\\fi\n", "[yz]", true},
+  {"the plain format's fonts by their names", R"D({\tenrm a}{\tenbf b}{\tentt c}{\tenit d})D",
+   "<span>a</span><b>b</b><code>c</code><i>d</i>"},
+  {"breaks between paragraphs", R"D(a\smallbreak b\bigbreak c)D", "a</p>\n<p>b</p>\n<p>c</p>"},
+  {"registers, rules of the page and marks set and dropped",
+   R"D(\count0=1 \dimen2=3pt \overfullrule=0pt \everymath{y}\vadjust{z}\mark{m}\newwrite\w\nointerlineskip x)D", "</a> x</p>"},
   // ---- math
+  {"relations and fences of the plain format", R"D($a\owns b\doteq c$ $\lgroup x\rgroup$)D",
+   "<math><mi>a</mi>" REL("∋") BREAK "<mi>b</mi>" REL("≐") BREAK "<mi>c</mi></math> <math>" OPEN("⟮") "<mi>x</mi>" OPEN("⟯") "</math>"},
+  {"lines of a display, centred", R"D($$\displaylines{a\cr b\cr}$$)D",
+   "<math display=\"block\"><mtable class=\"array\"><mtr><mtd class=\"c\"><mi>a</mi></mtd></mtr>"
+   "<mtr><mtd class=\"c\"><mi>b</mi></mtd></mtr></mtable></math>"},
   {"root of a degree", R"D($\root 3\of{x}$)D", "<math><mroot><mrow><mi>x</mi></mrow><mrow><mn>3</mn></mrow></mroot></math>"},
   {"marks under and over an expression",
    R"D($\underline{a}\underbrace{b}\overbrace{c}\overrightarrow{AB}$)D",
