@@ -444,6 +444,19 @@ bool Renderer::setup_command(std::string& out, const Token&, const Rule& rule, c
     case csname:
       control_by_name(ctx);
       break;
+    case file_output: {
+      skip_raw_argument();  // the stream
+      if (rule.name == "write") {
+        skip_raw_argument();
+        break;
+      }
+      Token t = in_.next_raw();  // "=name"
+      while (t.kind == TokenKind::space) t = in_.next_raw();
+      if (t.is_char('=')) t = in_.next_raw();
+      while (t.kind == TokenKind::space) t = in_.next_raw();
+      if (t.kind != TokenKind::run) in_.unread_raw(t);
+      break;
+    }
     case input_file: {
       // the format's own macros are the page's; another file it cannot read
       Token t = in_.next_raw();

@@ -739,6 +739,21 @@ bool Renderer::formula_command(std::string& out, const Token&, const Rule& rule,
       }
       after_operand_ = false;
       break;
+    case modulus:
+      if (ctx.formula) {
+        math_space(out, "1em");
+        math_token(out, "mo", "(", kNaturalFence);
+        math_token(out, "mi", "mod", " class=\"fn-name\"");
+        math_space(out, "0.3333em");
+        formula_operand(out, ctx);
+        math_token(out, "mo", ")", kNaturalFence);
+      } else {
+        out += " (<span class=\"fn-name\">mod</span> ";
+        argument(out, ctx);
+        out += ')';
+      }
+      after_operand_ = true;
+      break;
     case math_char: {
       // "\mathchar"0141": class, family and position in four hexadecimal digits
       const int code = read_number();

@@ -195,7 +195,7 @@ class Renderer {
   std::string_view paragraph_class_;
   std::string notes_;  // footnotes not yet written
   int footnotes_ = 0;  // footnotes met, for their anchors
-  void footnote(std::string& out, const Context& ctx);
+  void footnote(std::string& out, bool mark_here, const Context& ctx);
   // The group being rendered: where its html begins, and where an
   // "\over" in it divides it (npos: none).
   struct Level {

@@ -334,7 +334,7 @@ bool Renderer::text_command(std::string& out, const Token&, const Rule& rule, co
       break;
     }
     case footnote:
-      this->footnote(out, ctx);
+      this->footnote(out, rule.name == "footnote", ctx);
       break;
     case string_of: {
       // "\string\x": the control sequence as written, one character otherwise
@@ -382,12 +382,16 @@ bool Renderer::text_command(std::string& out, const Token&, const Rule& rule, co
 
 // "\footnote" has been read: its mark stands here, linked to its text,
 // which follows the module.
-void Renderer::footnote(std::string& out, const Context& ctx) {
+void Renderer::footnote(std::string& out, bool mark_here, const Context& ctx) {
   Context inner = text_context(ctx);
   if (inner.depth < kMaxDepth) ++inner.depth;
   std::string mark, text;
   argument(mark, inner);
   argument(text, inner);
+  if (!mark_here) {
+    notes_ += "<p class=\"note\">" + mark + " " + text + "</p>\n";
+    return;
+  }
   const std::string id = std::to_string(++footnotes_);
   open_text(out, ctx);
   out += "<sup class=\"fnmark\"><a id=\"fnr" + id + "\" href=\"#fn" + id + "\">" + mark + "</a></sup>";

@@ -107,10 +107,13 @@ enum class Action : uint8_t {
   negation,          // \not=: the relation that follows, struck through
   build_rel,         // \buildrel a\over b: the relation b with a over it
   math_char,         // \mathchar"0141: the symbol at that position of its font
-  footnote,          // \footnote{mark}{text}: the mark here, the text after the module
+  footnote,          // \footnote{mark}{text}: the mark here, the text after the
+                     // module (\vfootnote: the text alone)
   string_of,         // \string\x: the next token as written
   csname,            // \csname name\endcsname: the control sequence of that name
   input_file,        // \input file: the format's macros, or a file the page lacks
+  file_output,       // \write\w{text}, \openout\w=name: files the page does not write
+  modulus,           // \pmod{m}: "(mod m)" after a space
   indent,            // \1
   outdent,           // \2
   opt_break,         // \3 and a digit

@@ -179,6 +179,8 @@ const Case kCases[] = {
    R"D(a<sup class="fnmark"><a id="fnr1" href="#fn1">*</a></sup> c</p>)D"},
   {"footnote: its text after the module", R"D(a\footnote*{b {\it c}} d)D",
    "</p>\n<p class=\"note\" id=\"fn1\"><a href=\"#fnr1\">*</a> b <i>c</i></p>\n</section>"},
+  {"footnote text alone", R"D(a\vfootnote*{b})D", "</p>\n<p class=\"note\">* b</p>\n</section>"},
+  {"files written are no text", R"D(\openout\w=contents \write\w{x}\closeout\w y)D", "</a> y</p>"},
   {"line breaks", R"D(a\linebreak b\newline c)D", "a<br>b<br>c"},
   {"sans serif and the math fonts", R"D({\sf x} $\cal A$ $\mit b$)D",
    R"D(<span class="sf">x</span> <math><mrow class="f-cal"><mi>A</mi></mrow></math> <math><mrow class="f-i"><mi>b</mi></mrow></math>)D"},
@@ -194,6 +196,8 @@ const Case kCases[] = {
   // ---- math
   {"relations and fences of the plain format", R"D($a\owns b\doteq c$ $\lgroup x\rgroup$)D",
    "<math><mi>a</mi>" REL("∋") BREAK "<mi>b</mi>" REL("≐") BREAK "<mi>c</mi></math> <math>" OPEN("⟮") "<mi>x</mi>" OPEN("⟯") "</math>"},
+  {"modulus in parentheses", R"D($a\pmod{m}$)D",
+   "<mi>a</mi><mspace width=\"1em\"/>" OPEN("(") "<mi class=\"fn-name\">mod</mi><mspace width=\"0.3333em\"/><mrow><mi>m</mi></mrow>" OPEN(")")},
   {"lines of a display, centred", R"D($$\displaylines{a\cr b\cr}$$)D",
    "<math display=\"block\"><mtable class=\"array\"><mtr><mtd class=\"c\"><mi>a</mi></mtd></mtr>"
    "<mtr><mtd class=\"c\"><mi>b</mi></mtd></mtr></mtable></math>"},
