@@ -197,9 +197,11 @@ std::string layout(const Collection& c, const std::vector<Token>& program, const
                    LineMap* map) {
   Writer w;
   w.map = map;
-  // Pages reserved and never written cost nothing; a text that outgrows
-  // its room is copied whole.
-  w.out.reserve(program.size() * 16 + 4096);
+  // Room for the text (its characters and some for every token: names,
+  // blanks, indentation), then for the map: a text that outgrows its room
+  // is copied whole.
+  w.out.reserve(c.pool.size() + program.size() * 8 + 4096);
+  if (map != nullptr) map->reserve(program.size());
   // The header: where the program comes from, and the new names.
   std::string from;
   for (size_t k = 0; k < sources.size(); ++k)

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "driver/driver.h"
 #include "encoding/encoding.h"
@@ -185,7 +188,7 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   program::compute_numeric_macros(source, found);
   std::vector<program::Token> text = program::expand(source, found, EXPANSION_LIMITS);
   // The code parts are all in the program now: their memory serves what follows.
-  source.code = {};
+  source.code = std::vector<program::Token>();
   source.unnamed = {};
   source.named = {};
   program::PoolFile pool;
@@ -201,7 +204,6 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   std::string written;
   program::Renaming renaming;
   program::LineMap map(source);
-  map.reserve(text.size());
   if (HISTORY < HIST_FATAL && (found.empty() || !found.back().fatal)) {
     renaming = program::rename(source, text, options, found);
     written = program::layout(source, text, renaming, options, sources, found, &map);
@@ -219,6 +221,13 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
 }  // namespace
 
 void RUN_RIVIZI_PAS(const cli::CommandLine& line) {
+#ifdef __GLIBC__
+  // Large tables from the heap too, not each from pages of its own: the
+  // text and the map of the program then take the memory the code parts
+  // leave when they are expanded, where it is already in use, instead of
+  // pages that are new to the process.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+#endif
   PROGRAM = &PAS_PROGRAM;
   MODULES_READ = MACROS_READ = LINES_WRITTEN = 0;
   std::vector<const char*> names;
