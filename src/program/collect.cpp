@@ -166,6 +166,7 @@ class Reader {
   int prefix_ = 0;     // the "@/" before a line read as assembler: no column of the source
   bool has_back_ = false;
   Item back_;
+  std::string scratch_;  // the text of a string or a comment being read
 };
 
 Item Reader::scan() {
@@ -332,7 +333,8 @@ Item Reader::scan_control(int at) {
 }
 
 Item Reader::scan_string(int quote) {
-  std::string s;
+  std::string& s = scratch_;
+  s.clear();
   if (quote == '\'') s += '\'';
   ++LOC;
   for (;;) {
@@ -374,7 +376,8 @@ void Reader::pool_string(const std::string& s) {
 // A comment: its text up to the brace that balances the first, over lines;
 // a new module ends it.
 Item Reader::scan_comment() {
-  std::string s;
+  std::string& s = scratch_;
+  s.clear();
   int depth = 1;
   ++LOC;
   for (;;) {

@@ -134,7 +134,8 @@ class Writer {
       const size_t nl = d.find('\n', from);
       std::string_view piece = std::string_view(d).substr(from, nl == std::string::npos ? std::string::npos : nl - from);
       if (from == 0) {
-        std::string first(1, meta_ > 0 ? '(' : '{');
+        std::string& first = scratch_;
+        first.assign(1, meta_ > 0 ? '(' : '{');
         // a comment is never a compiler directive
         if (piece.starts_with('$')) first += ' ';
         first.append(piece);
@@ -169,6 +170,7 @@ class Writer {
 
  private:
   std::string line_;
+  std::string scratch_;  // the first line of a comment
   bool open_ = false;   // the current line has begun
   bool fresh_ = true;   // just after a part's comment: a line break adds no empty line
   bool join_ = false;

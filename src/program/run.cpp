@@ -7,9 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "driver/driver.h"
 #include "encoding/encoding.h"
@@ -221,13 +218,6 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
 }  // namespace
 
 void RUN_RIVIZI_PAS(const cli::CommandLine& line) {
-#ifdef __GLIBC__
-  // Large tables from the heap too, not each from pages of its own: the
-  // text and the map of the program then take the memory the code parts
-  // leave when they are expanded, where it is already in use, instead of
-  // pages that are new to the process.
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-#endif
   PROGRAM = &PAS_PROGRAM;
   MODULES_READ = MACROS_READ = LINES_WRITTEN = 0;
   std::vector<const char*> names;
