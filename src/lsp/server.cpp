@@ -26,10 +26,16 @@ constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
 constexpr int kRequestCancelled = -32800;
+constexpr int kRequestFailed = -32803;
 
 // Parameters that are not what a request needs: the reply says which.
 struct BadParams {
   std::string what;
+};
+// A request understood but not done (a rename that would spoil the
+// source): the reply says why.
+struct Refused {
+  std::string why;
 };
 
 const json& member(const json& j, const char* key, json::value_t type) {
@@ -223,6 +229,8 @@ void Server::handle(const json& message) {
     else reply(id, std::move(result));
   } catch (const BadParams& e) {
     reply_error(id, kInvalidParams, "негодные параметры: " + e.what);
+  } catch (const Refused& e) {
+    reply_error(id, kRequestFailed, e.why);
   } catch (const std::exception& e) {
     reply_error(id, kInternalError, std::string("внутренняя ошибка: ") + e.what());
   }
@@ -765,34 +773,72 @@ json Server::prepare_rename(const json& params) {
   return {{"range", range(a.source, a.sighting->place)}, {"placeholder", a.sighting->name}};
 }
 
+std::string Server::written(const std::string& source_uri, const Place& p) const {
+  const Place sp = now(source_uri, p);
+  const Text* t = text_of_place(source_uri, sp.change);
+  if (t == nullptr) return std::string();
+  const std::string_view l = t->line(sp.line - 1);
+  const size_t from = t->offset(sp.line - 1, t->utf16_column(sp.line - 1, sp.column)) - t->offset(sp.line - 1, 0);
+  const size_t to = sp.end_line != sp.line ? l.size()
+                                           : t->offset(sp.line - 1, t->utf16_column(sp.line - 1, sp.end_column)) - t->offset(sp.line - 1, 0);
+  return from < to && to <= l.size() ? std::string(l.substr(from, to - from)) : std::string();
+}
+
+namespace {
+
+// Blanks as the engine keeps them in a module name: one between words,
+// none at the ends.
+std::string squeezed(std::string_view text) {
+  std::string name;
+  for (char c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    if (c == ' ' && (name.empty() || name.back() == ' ')) continue;
+    name += c;
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+bool ends_with(std::string_view s, std::string_view e) { return s.size() >= e.size() && s.substr(s.size() - e.size()) == e; }
+
+}  // namespace
+
+std::string Server::rename_refusal(const At& a, const std::string& name) const {
+  if (name.empty()) return "пустое имя раздела";
+  if (name.find('@') != std::string::npos) return "в имени раздела не может быть @ (и @>)";
+  if (ends_with(name, "...")) return "новое имя пишется полностью, без многоточия";
+  for (const std::string& other : a.analysis->module_names()) {
+    if (other == a.sighting->name) continue;
+    if (other == name) return "раздел с именем <" + other + "> уже есть: переименование слило бы два раздела";
+    if (starts_with(other, name) || starts_with(name, other))
+      return "имя несовместимо с именем раздела <" + other + ">: одно из них начинает другое";
+    // An abbreviation of another name must not come to fit the new name too.
+    for (const Sighting* s : a.analysis->module_name_sightings(other)) {
+      const std::string w = written(a.source, s->place);
+      if (w.size() < 7 || !ends_with(w, "...@>")) continue;
+      const std::string prefix = squeezed(std::string_view(w).substr(2, w.size() - 7));
+      if (starts_with(name, prefix) || starts_with(prefix, name))
+        return "сокращение <" + prefix + "...> раздела <" + other + "> подошло бы и к новому имени";
+    }
+  }
+  return std::string();
+}
+
 json Server::rename(const json& params) {
   const std::string new_name = text_member(params, "newName");
   const At a = at(params);
   if (a.sighting == nullptr || a.sighting->kind == SightingKind::identifier ||
       a.sighting->kind == SightingKind::macro_definition)
     throw BadParams{"переименовать можно только имя раздела"};
-  std::string name;  // blanks as the engine keeps them: one between words
-  for (char c : new_name) {
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-    if (c == ' ' && (name.empty() || name.back() == ' ')) continue;
-    name += c;
-  }
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  if (name.empty() || name.find("@>") != std::string::npos || name.find('@') != std::string::npos ||
-      (name.size() >= 3 && name.compare(name.size() - 3, 3, "...") == 0))
-    throw BadParams{"негодное имя раздела"};
+  const std::string name = squeezed(new_name);
+  const std::string refusal = rename_refusal(a, name);
+  if (!refusal.empty()) throw Refused{"переименование невозможно: " + refusal};
   json changes = json::object();
   for (const Sighting* s : a.analysis->module_name_sightings(a.sighting->name)) {
     // Every use is written out in full: an abbreviation of the old name
     // need not abbreviate the new one.
-    const Place sp = now(a.source, s->place);
-    const Text* t = text_of_place(a.source, sp.change);
-    std::string opener = "@<";
-    if (t != nullptr) {
-      const std::string_view l = t->line(sp.line - 1);
-      const size_t byte = t->offset(sp.line - 1, t->utf16_column(sp.line - 1, sp.column)) - t->offset(sp.line - 1, 0);
-      if (byte + 1 < l.size() && l[byte] == '@') opener = std::string(l.substr(byte, 2));
-    }
+    const std::string w = written(a.source, s->place);
+    const std::string opener = w.size() >= 2 && w[0] == '@' ? w.substr(0, 2) : std::string("@<");
     const std::string uri = s->place.change ? change_uri_of(a.source) : a.source;
     changes[uri].push_back({{"range", range(a.source, s->place)}, {"newText", opener + name + "@>"}});
   }

@@ -120,6 +120,12 @@ class Server {
   json document_symbols(const json& params);
   json prepare_rename(const json& params);
   json rename(const json& params);
+  // Why a module name may not be renamed to a name (blanks squeezed), or
+  // "" when it may.
+  std::string rename_refusal(const At& a, const std::string& name) const;
+  // The text of a place as written (of one that spans lines: the part on
+  // its first line).
+  std::string written(const std::string& source_uri, const Place& p) const;
 
   Transport& transport_;
   const Analyser& analyser_;

@@ -113,6 +113,9 @@ local function rename(line, character, name)
   local edit = ask('textDocument/rename', line, character, { newName = name })
   if edit then vim.lsp.util.apply_workspace_edit(edit, 'utf-16') end
 end
+local _, refused = ask('textDocument/rename', 5, 4, { newName = 'Главный цикл' })
+check('a rename that would merge two module names', refused and refused.message,
+  'переименование невозможно: раздел с именем <Главный цикл> уже есть: переименование слило бы два раздела')
 rename(5, 4, 'Общие переменные')
 rename(6, 8, 'Основной цикл')
 check('the source renamed', vim.api.nvim_buf_get_lines(buf, 5, 15, false), {

@@ -226,18 +226,23 @@ TEST(Documents, AChangeFileNamedInTheOptionsIsRead) {
   EXPECT_EQ(d[0]["range"], range(3, 12, 13));  // the reading stands after "@q", at the end of the line: its last character
 }
 
+// The fixture planted.qev opened under a URI, its three diagnostics in.
+void open_planted(ServerProcess& s, const std::string& uri) {
+  std::ifstream in(std::string(RIVIZI_LSP_FIXTURES) + "/planted.qev", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  s.initialize();
+  open(s, uri, text);
+  ASSERT_EQ(s.diagnostics(uri).size(), 3u);
+}
+
 // Answers that come right after an edit, before the edited text has been
 // read again, are the last reading's with their lines moved by the edit;
 // once read again, the same.  The requests are sent with the edits in one
 // write, and again later.
 TEST(Documents, AnswersFollowTheLinesOfEdits) {
-  std::ifstream in(std::string(RIVIZI_LSP_FIXTURES) + "/planted.qev", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string uri = "file:///tmp/planted-moved.qev";
   ServerProcess s;
-  s.initialize();
-  open(s, uri, text);
-  ASSERT_EQ(s.diagnostics(uri).size(), 3u);
+  open_planted(s, uri);
   auto lines_of = [](const json& locations) {
     std::vector<int> out;
     for (const json& l : locations) out.push_back(l["range"]["start"]["line"].get<int>());
@@ -276,6 +281,49 @@ TEST(Documents, AnswersFollowTheLinesOfEdits) {
   }
   s.send_bytes(definition(12, 8, 10));
   EXPECT_EQ(lines_of(s.reply()["result"]), (std::vector<int>{15}));
+}
+
+// A module name renamed to a name that would merge it with another module
+// name, clash with one (one name beginning the other) or make another
+// name's abbreviation ambiguous is refused, as is a name that cannot be
+// written; the source is left as it is.
+TEST(Documents, RenamesThatWouldSpoilTheSourceAreRefused) {
+  const std::string uri = "file:///tmp/planted-renamed.qev";
+  ServerProcess s;
+  open_planted(s, uri);
+  const std::string no = "переименование невозможно: ";
+  struct Case {
+    const char* name;
+    std::string refusal;  // "" for a rename that is done
+  } cases[] = {
+      {"Главный цикл", no + "раздел с именем <Главный цикл> уже есть: переименование слило бы два раздела"},
+      {" Нет   такого ", no + "раздел с именем <Нет такого> уже есть: переименование слило бы два раздела"},
+      {"Главный", no + "имя несовместимо с именем раздела <Главный цикл>: одно из них начинает другое"},
+      {"Нет такого раздела", no + "имя несовместимо с именем раздела <Нет такого>: одно из них начинает другое"},
+      {"Главный вход", no + "сокращение <Главный...> раздела <Главный цикл> подошло бы и к новому имени"},
+      {"Глав", no + "имя несовместимо с именем раздела <Главный цикл>: одно из них начинает другое"},
+      {"Новое...", no + "новое имя пишется полностью, без многоточия"},
+      {"", no + "пустое имя раздела"},
+      {" \t ", no + "пустое имя раздела"},
+      {"а@>б", no + "в имени раздела не может быть @ (и @>)"},
+      {"Глобальные переменные", ""},  // its own name
+      {"Главные переменные", ""},     // "Главный..." does not fit it
+  };
+  int id = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // On the use of "Глобальные переменные" in line 5.
+    s.request(++id, "textDocument/rename",
+              {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 5}, {"character", 4}}}, {"newName", c.name}});
+    const json r = s.reply();
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(r.contains("result")) << r.dump();
+      EXPECT_EQ(r["result"]["changes"][uri].size(), 2u);
+    } else {
+      EXPECT_EQ(error_code(r), -32803) << r.dump();
+      EXPECT_EQ(r["error"]["message"], c.refusal);
+    }
+  }
 }
 
 }  // namespace
