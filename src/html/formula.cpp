@@ -570,6 +570,7 @@ bool Renderer::formula_command(std::string& out, const Token&, const Rule& rule,
       }
       break;
     case over:
+      if (rule.name == "above") skip_value(false);  // the bar's thickness: the page's
       if (level_ && level_->over == std::string::npos) {
         closers_->close(out);
         level_->over = out.size();
@@ -738,6 +739,12 @@ bool Renderer::formula_command(std::string& out, const Token&, const Rule& rule,
         out += kThin;
       }
       after_operand_ = false;
+      break;
+    case style_choice:
+      skip_argument();
+      argument(out, ctx);
+      skip_argument();
+      skip_argument();
       break;
     case modulus:
       if (ctx.formula) {

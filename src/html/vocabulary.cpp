@@ -624,6 +624,8 @@ constexpr Rule kPlainRules[] = {
   {"openout",    ANY,    file_output,    ""},
   {"closeout",   ANY,    ignore_raw,     ""},
   {"pmod",       ANY,    modulus,        ""},
+  {"mathchoice", ANY,    style_choice,   ""},
+  {"above",      ANY,    over,           ""},
   {"linebreak",  ANY,    line_break,     ""},
   {"newline",    ANY,    line_break,     ""},
   {"sf",         ANY,    font,           "span class=\"sf\""},

@@ -114,6 +114,7 @@ enum class Action : uint8_t {
   input_file,        // \input file: the format's macros, or a file the page lacks
   file_output,       // \write\w{text}, \openout\w=name: files the page does not write
   modulus,           // \pmod{m}: "(mod m)" after a space
+  style_choice,      // \mathchoice{display}{text}{script}{scriptscript}: the text one
   indent,            // \1
   outdent,           // \2
   opt_break,         // \3 and a digit

@@ -198,6 +198,8 @@ const Case kCases[] = {
    "<math><mi>a</mi>" REL("∋") BREAK "<mi>b</mi>" REL("≐") BREAK "<mi>c</mi></math> <math>" OPEN("⟮") "<mi>x</mi>" OPEN("⟯") "</math>"},
   {"modulus in parentheses", R"D($a\pmod{m}$)D",
    "<mi>a</mi><mspace width=\"1em\"/>" OPEN("(") "<mi class=\"fn-name\">mod</mi><mspace width=\"0.3333em\"/><mrow><mi>m</mi></mrow>" OPEN(")")},
+  {"fraction with a bar of its own thickness; the text style's choice", R"D(${a\above 1pt b}$ $\mathchoice{d}{t}{s}{q}$)D",
+   "<math><mrow><mfrac><mrow><mi>a</mi></mrow><mrow><mi>b</mi></mrow></mfrac></mrow></math> <math><mrow><mi>t</mi></mrow></math>"},
   {"lines of a display, centred", R"D($$\displaylines{a\cr b\cr}$$)D",
    "<math display=\"block\"><mtable class=\"array\"><mtr><mtd class=\"c\"><mi>a</mi></mtd></mtr>"
    "<mtr><mtd class=\"c\"><mi>b</mi></mtd></mtr></mtable></math>"},
