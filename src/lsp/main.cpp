@@ -1,5 +1,6 @@
-// rivizi-lsp: the language server.  With no arguments it speaks the
-// protocol on standard input and output; --analyse=... is the engine run
+// rivizi-lsp: the language server.  With no arguments (or --stdio, which
+// clients add when they name the transport) it speaks the protocol on
+// standard input and output; --analyse=... is the engine run
 // it starts for each analysis (engine_run.h).
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Использование: rivizi-lsp [--help] [--version]\n"
+    "Использование: rivizi-lsp [--stdio | --help | --version]\n"
     "Сервер языка QEV для редакторов: говорит по протоколу LSP\n"
     "через стандартные ввод и вывод. Редактор запускает его сам.\n";
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     say("rivizi-lsp 0.9\n");
     return 0;
   }
-  if (argc > 1) {
+  if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "--stdio") != 0)) {
     say("rivizi-lsp: неизвестный аргумент; подробнее: rivizi-lsp --help\n");
     return 64;
   }

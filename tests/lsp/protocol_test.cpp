@@ -135,6 +135,30 @@ TEST(Protocol, ExitWithoutShutdownOrTheInputsEndEndsWithStatusOne) {
   }
 }
 
+TEST(Protocol, TheArgumentsOfTheCommandLine) {
+  struct Case {
+    const char* argument;
+    bool serves;  // speaks the protocol, as with none
+    int status;
+  } cases[] = {
+      {nullptr, true, 0},
+      {"--stdio", true, 0},  // what clients add when they name the transport
+      {"--socket=9000", false, 64},
+      {"stdio", false, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument ? c.argument : "none");
+    ServerProcess s(c.argument);
+    if (c.serves) {
+      s.initialize();
+      s.request(2, "shutdown");
+      EXPECT_TRUE(s.reply().contains("result"));
+      s.notify("exit");
+    }
+    EXPECT_EQ(s.wait_exit(), c.status);
+  }
+}
+
 // A scratch folder with files in it, removed at the end.
 class Folder {
  public:

@@ -16,7 +16,8 @@ class ServerProcess {
  public:
   using json = nlohmann::json;
 
-  ServerProcess() {
+  // The server started with no arguments, or with the one given.
+  explicit ServerProcess(const char* argument = nullptr) {
     signal(SIGPIPE, SIG_IGN);
     int to[2], from[2];
     if (pipe(to) != 0 || pipe(from) != 0) return;
@@ -26,7 +27,7 @@ class ServerProcess {
       dup2(from[1], 1);
       close(to[1]);
       close(from[0]);
-      execl(RIVIZI_LSP_BINARY, RIVIZI_LSP_BINARY, static_cast<char*>(nullptr));
+      execl(RIVIZI_LSP_BINARY, RIVIZI_LSP_BINARY, argument, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(to[0]);
