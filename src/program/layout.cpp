@@ -14,18 +14,26 @@ bool is_word_char(unsigned char ch) {
 
 // Text inside a comment: braces become parentheses, and "*)" and "(*",
 // which end and begin comments in standard Pascal, get a blank between.
-std::string defused(std::string_view s) {
+// The text goes to out, which it replaces.
+void defuse(std::string_view s, std::string& out) {
   bool plain = true;
   for (char ch : s) plain = plain && ch != '{' && ch != '}' && ch != '(' && ch != '*';
-  if (plain) return std::string(s);
-  std::string out;
-  out.reserve(s.size());
+  if (plain) {
+    out.assign(s);
+    return;
+  }
+  out.clear();
   for (char ch : s) {
     if (ch == '{') ch = '(';
     else if (ch == '}') ch = ')';
     if (!out.empty() && ((out.back() == '*' && ch == ')') || (out.back() == '(' && ch == '*'))) out += ' ';
     out += ch;
   }
+}
+
+std::string defused(std::string_view s) {
+  std::string out;
+  defuse(s, out);
   return out;
 }
 
@@ -58,7 +66,8 @@ class Writer {
     line_.append(static_cast<size_t>(spaces), ' ');
     if (map != nullptr) map->piece(static_cast<int>(line_.size()) + 1, origin_, use_);
     if (meta_ > 0 && !raw) {
-      std::string d = defused(s);
+      defuse(s, text_);
+      const std::string& d = text_;
       // "{$" is a compiler directive: only "@{@&$" writes one.
       if (!(joined && meta_ == 1) && !line_.empty() && line_.back() == '{' && d[0] == '$') line_ += ' ';
       if (!line_.empty() && ((line_.back() == '*' && d[0] == ')') || (line_.back() == '(' && d[0] == '*'))) line_ += ' ';
@@ -127,7 +136,8 @@ class Writer {
     fresh_ = true;
   }
   void comment(std::string_view text, int spaces) {
-    const std::string d = defused(text);
+    defuse(text, comment_);
+    const std::string& d = comment_;
     size_t from = 0;
     int lines_down = 0;
     for (;;) {
@@ -170,7 +180,9 @@ class Writer {
 
  private:
   std::string line_;
-  std::string scratch_;  // the first line of a comment
+  std::string text_;     // a text inside a meta-comment, defused
+  std::string comment_;  // the text of a comment, defused
+  std::string scratch_;  // its first line
   bool open_ = false;   // the current line has begun
   bool fresh_ = true;   // just after a part's comment: a line break adds no empty line
   bool join_ = false;
