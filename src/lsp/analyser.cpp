@@ -135,7 +135,9 @@ Analysis Analyser::analyse(const std::string& source, const std::string* change)
     }
     if (!ok[k]) ++(children[k].timed_out ? timed_out_runs_ : failed_runs_);
   }
-  return Analysis(ok[0] ? &results[0] : nullptr, ok[1] ? &results[1] : nullptr);
+  Analysis analysis(ok[0] ? &results[0] : nullptr, ok[1] ? &results[1] : nullptr);
+  analysis.add_documentation_uses(source, change);
+  return analysis;
 }
 
 }  // namespace lsp

@@ -3,6 +3,8 @@
 #include "lsp/engine_run.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace lsp {
@@ -120,17 +122,10 @@ void Analysis::take_program(const json& j) {
       const SightingKind kind = kKinds[f[kWhat] - 1];
       Sighting x{kind, (*names)[static_cast<size_t>(f[kName])].get<std::string>(), f[kModule], place};
       if (x.name.empty()) continue;
-      const size_t index = sightings_.size();
-      const bool module_name = kind == SightingKind::module_name || kind == SightingKind::module_definition;
-      auto& list = module_name ? by_module_name_[x.name] : by_identifier_[x.name];
-      if (module_name && list.empty()) module_names_.push_back(x.name);
-      list.push_back(index);
       if (kind == SightingKind::module_definition && !modules_.empty() && modules_.back().number == x.module &&
           modules_.back().name.empty())
         modules_.back().name = x.name;
-      for (int line = x.place.line; line <= x.place.end_line && line - x.place.line < 50; ++line)
-        by_line_[{x.place.change, line}].push_back(index);
-      sightings_.push_back(std::move(x));
+      add_sighting(std::move(x));
     }
   }
   const auto macros = j.find("macros");
@@ -170,18 +165,92 @@ void Analysis::take_program(const json& j) {
   }
 }
 
+void Analysis::add_sighting(Sighting x) {
+  const size_t index = sightings_.size();
+  const bool module_name = x.kind == SightingKind::module_name || x.kind == SightingKind::module_definition;
+  auto& list = module_name ? by_module_name_[x.name] : by_identifier_[x.name];
+  if (module_name && list.empty()) module_names_.push_back(x.name);
+  list.push_back(index);
+  for (int line = x.place.line; line <= x.place.end_line && line - x.place.line < 50; ++line)
+    by_line_[{x.place.change, line}].push_back(index);
+  sightings_.push_back(std::move(x));
+}
+
 void Analysis::take_document(const json& j) {
-  const auto defined = j.find("defined");
-  if (defined != j.end() && defined->is_object()) {
-    for (const auto& [name, modules] : defined->items()) {
+  for (auto [key, table] : {std::pair{"defined", &defined_}, std::pair{"cited", &cited_}}) {
+    const auto found = j.find(key);
+    if (found == j.end() || !found->is_object()) continue;
+    for (const auto& [name, modules] : found->items()) {
       if (!modules.is_array()) continue;
-      std::vector<int>& list = defined_[name];
+      std::vector<int>& list = (*table)[name];
       for (const json& m : modules)
         if (m.is_number_integer()) list.push_back(m.get<int>());
     }
   }
   const auto console = j.find("console");
   if (console != j.end() && console->is_string()) add_console(console->get<std::string>());
+}
+
+void Analysis::add_documentation_uses(const std::string& source, const std::string* change) {
+  read_documentation(false, source);
+  if (change != nullptr) read_documentation(true, *change);
+}
+
+void Analysis::read_documentation(bool change, const std::string& text) {
+  // The modules that begin in this file, in order of their lines.
+  std::vector<const Module*> starts;
+  for (const Module& m : modules_)
+    if (m.start.change == change) starts.push_back(&m);
+  std::sort(starts.begin(), starts.end(), [](const Module* a, const Module* b) {
+    return a->start.line != b->start.line ? a->start.line < b->start.line : a->start.column < b->start.column;
+  });
+  const auto identifier_byte = [](unsigned char c) { return c >= 0x80 || c == '_' || std::isalnum(c) != 0; };
+  size_t next = 0;             // the next module to begin
+  const Module* in = nullptr;  // the module whose documentation is read; nullptr outside one
+  bool bar = false;            // between "|" and "|"
+  int line = 1;
+  for (size_t at = 0, end; at <= text.size(); at = end + 1, ++line) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view l(text.data() + at, end - at);
+    int column = 0;  // in characters
+    for (size_t k = 0; k < l.size();) {
+      while (next < starts.size() && (starts[next]->start.line < line ||
+                                      (starts[next]->start.line == line && starts[next]->start.column <= column))) {
+        in = starts[next++];
+        bar = false;
+      }
+      const unsigned char c = static_cast<unsigned char>(l[k]);
+      if (in != nullptr && c == '@' && k + 1 < l.size()) {
+        const char code = l[k + 1];
+        // Definitions and code end the documentation; "@@" is an "@".
+        const std::string_view rest = l.substr(k);
+        if (std::strchr("dDpP", code) != nullptr ||
+            ((code == '<' || code == '(') && rest.find("@>=") != std::string_view::npos))
+          in = nullptr;
+        k += 2;
+        column += 2;
+        continue;
+      }
+      if (in != nullptr && c == '|') bar = !bar;
+      if (in != nullptr && bar && identifier_byte(c) && std::isdigit(c) == 0) {
+        size_t e = k;
+        int characters = 0;
+        for (; e < l.size() && identifier_byte(static_cast<unsigned char>(l[e])); ++e)
+          if ((static_cast<unsigned char>(l[e]) & 0xC0) != 0x80) ++characters;
+        const std::string name(l.substr(k, e - k));
+        const auto cited = cited_.find(name);
+        if (cited != cited_.end() && std::find(cited->second.begin(), cited->second.end(), in->number) != cited->second.end())
+          add_sighting(Sighting{SightingKind::identifier, name, in->number, Place{change, line, column, line, column + characters}});
+        k = e;
+        column += characters;
+        continue;
+      }
+      if ((c & 0xC0) != 0x80) ++column;
+      ++k;
+    }
+    if (end == text.size()) break;
+  }
 }
 
 void Analysis::add_console(const std::string& console) {

@@ -59,6 +59,11 @@ class Analysis {
   // contributes nothing).
   Analysis(const nlohmann::json* document, const nlohmann::json* program);
 
+  // The identifiers written between "|" in the documentation of the
+  // modules whose index entries list them, as sightings (the engine gives
+  // no places for these: the texts are read for them).
+  void add_documentation_uses(const std::string& source, const std::string* change);
+
   const std::vector<Module>& modules() const { return modules_; }
   const std::vector<Sighting>& sightings() const { return sightings_; }
   const std::vector<Message>& messages() const { return messages_; }
@@ -82,6 +87,8 @@ class Analysis {
   void take_document(const nlohmann::json& j);
   void add_console(const std::string& console);
   void add_message(Severity s, Place p, std::string text);
+  void add_sighting(Sighting x);
+  void read_documentation(bool change, const std::string& text);
   // The places a message about a module name goes: its uses when it is
   // never defined, else its definitions.
   std::vector<Place> places_of_name_message(const std::string& name, bool about_uses) const;
@@ -95,6 +102,7 @@ class Analysis {
   Index by_module_name_, by_identifier_;
   std::unordered_map<std::string, Macro> macros_;
   std::unordered_map<std::string, std::vector<int>> defined_;
+  std::unordered_map<std::string, std::vector<int>> cited_;  // every module the index lists an identifier in
   std::vector<std::string> module_names_;
 };
 

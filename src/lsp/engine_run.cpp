@@ -60,19 +60,26 @@ std::string read_all(int fd) {
   return s;
 }
 
-// Identifiers with the modules where the index marks them defined.
-nlohmann::json defined_identifiers() {
-  nlohmann::json out = nlohmann::json::object();
+// Identifiers with the modules where the index marks them defined
+// ("defined") and with every module the index lists them in, for a use
+// or a definition, in code or in documentation ("cited").
+void indexed_identifiers(nlohmann::json& out) {
+  nlohmann::json defined = nlohmann::json::object(), cited = nlohmann::json::object();
   for (int h = 0; h < HASH_SIZE; ++h) {
     for (int p = HASH[h]; p != 0; p = LINK[p]) {
       if (ILK[p] != ILK_NORMAL) continue;
-      nlohmann::json modules = nlohmann::json::array();
-      for (int x = XREF[p]; x != 0; x = XMEM[x].XLINK_FIELD)
-        if (XMEM[x].NUM_FIELD >= DEF_MARK) modules.push_back(XMEM[x].NUM_FIELD - DEF_MARK);
-      if (!modules.empty()) out[name_text(p)] = modules;
+      nlohmann::json defining = nlohmann::json::array(), all = nlohmann::json::array();
+      for (int x = XREF[p]; x != 0; x = XMEM[x].XLINK_FIELD) {
+        const int n = XMEM[x].NUM_FIELD;
+        if (n >= DEF_MARK) defining.push_back(n - DEF_MARK);
+        if (n > 0) all.push_back(n >= DEF_MARK ? n - DEF_MARK : n);
+      }
+      if (!defining.empty()) defined[name_text(p)] = defining;
+      if (!all.empty()) cited[name_text(p)] = all;
     }
   }
-  return out;
+  out["defined"] = std::move(defined);
+  out["cited"] = std::move(cited);
 }
 
 nlohmann::json program_part() {
@@ -146,7 +153,7 @@ void write_result() {
   nlohmann::json out = nlohmann::json::object();
   out["status"] = HISTORY;
   if (CHILD.console >= 0 && lseek(CHILD.console, 0, SEEK_SET) == 0) out["console"] = read_all(CHILD.console);
-  if (CHILD.kind == RunKind::document) out["defined"] = defined_identifiers();
+  if (CHILD.kind == RunKind::document) indexed_identifiers(out);
   else out.update(program_part());
   const std::string text = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   platform::write_all(CHILD.json_out, text.data(), text.size());

@@ -63,11 +63,12 @@ end
 check('definition of a module name', spans(ask('textDocument/definition', 6, 10)), { { 11, 0, 11, 16 }, { 14, 0, 14, 14 } })
 check('definition of a macro', spans(ask('textDocument/definition', 12, 6)), { { 3, 3, 3, 8 } })
 check('definition of an identifier', spans(ask('textDocument/definition', 15, 0)), { { 9, 6, 9, 7 } })
--- References: every use and definition of the name, of the identifier.
+-- References: every use and definition of the name, of the identifier
+-- (in code and between "|" in the documentation).
 check('references of a module name', spans(ask('textDocument/references', 14, 3, { context = { includeDeclaration = true } })),
   { { 6, 6, 6, 22 }, { 11, 0, 11, 16 }, { 14, 0, 14, 14 } })
 check('references of an identifier', spans(ask('textDocument/references', 9, 6, { context = { includeDeclaration = true } })),
-  { { 9, 6, 9, 7 }, { 12, 0, 12, 1 }, { 15, 0, 15, 1 }, { 15, 5, 15, 6 } })
+  { { 7, 23, 7, 24 }, { 9, 6, 9, 7 }, { 12, 0, 12, 1 }, { 15, 0, 15, 1 }, { 15, 5, 15, 6 } })
 
 -- Hovers: the module name's full name, modules and documentation; the
 -- numeric macro's definition and value.

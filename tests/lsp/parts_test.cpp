@@ -3,6 +3,9 @@
 // engine's (characters), edits of ranges, and file URIs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "lsp/analysis.h"
 #include "lsp/text.h"
 #include "lsp/uri.h"
@@ -42,6 +45,41 @@ TEST(Console, MessagesAreReadWithTheirPlaces) {
     EXPECT_EQ(m[k].column, want[k].column);
     EXPECT_EQ(m[k].warning, want[k].warning);
     EXPECT_EQ(m[k].module_name, want[k].module_name);
+  }
+}
+
+TEST(Analysis, IdentifiersInTheDocumentationOfTheModulesTheIndexListsThemIn) {
+  // Modules 1 and 2 begin on lines 2 and 4; the index lists x in module 1,
+  // y in both, z nowhere.
+  const nlohmann::json program = {{"sightings", "0 0 1 2 0 2 1 0 0 0 2 4 0 4 1 0 "}, {"names", nlohmann::json::array()}};
+  const nlohmann::json document = {{"cited", {{"x", {1}}, {"y", {1, 2}}}}};
+  lsp::Analysis a(&document, &program);
+  a.add_documentation_uses(
+      "Вступление |x|.\n"
+      "@ Про |x| и |y|, |@!x| и |z|.\n"
+      "@p x := 1; { |x| }\n"
+      "@ Снова |x| и |y|.\n",
+      nullptr);
+  struct Want {
+    const char* name;
+    int line, from, to;
+  } want[] = {{"x", 2, 7, 8}, {"y", 2, 13, 14}, {"x", 2, 20, 21}, {"y", 4, 15, 16}};
+  std::vector<const lsp::Sighting*> got;
+  for (const char* name : {"x", "y", "z"})
+    for (const lsp::Sighting* s : a.identifier_sightings(name)) got.push_back(s);
+  std::sort(got.begin(), got.end(), [](auto* p, auto* q) {
+    return std::pair(p->place.line, p->place.column) < std::pair(q->place.line, q->place.column);
+  });
+  ASSERT_EQ(got.size(), std::size(want));
+  for (size_t k = 0; k < got.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(got[k]->name, want[k].name);
+    EXPECT_EQ(got[k]->kind, lsp::SightingKind::identifier);
+    EXPECT_EQ(got[k]->place.line, want[k].line);
+    EXPECT_EQ(got[k]->place.column, want[k].from);
+    EXPECT_EQ(got[k]->place.end_line, want[k].line);
+    EXPECT_EQ(got[k]->place.end_column, want[k].to);
+    EXPECT_EQ(a.at(false, want[k].line, want[k].from), got[k]);
   }
 }
 
