@@ -295,6 +295,17 @@ std::string find_program(const std::string& name) {
   }
 }
 
+// Waits for a started program to end, releases its handles, and gives its
+// exit status.
+static int wait_for_exit(PROCESS_INFORMATION& process) {
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(status);
+}
+
 int run_program(const std::vector<std::string>& argv) {
   std::string line = command_line(argv);
   STARTUPINFOA start{};
@@ -302,12 +313,7 @@ int run_program(const std::vector<std::string>& argv) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(argv[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process))
     return -1;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return static_cast<int>(status);
+  return wait_for_exit(process);
 }
 
 int run_program_reading(const std::vector<std::string>& argv,
@@ -337,12 +343,7 @@ int run_program_reading(const std::vector<std::string>& argv,
   DWORD n = 0;
   while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) take(buffer, n);
   CloseHandle(read_end);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return static_cast<int>(status);
+  return wait_for_exit(process);
 }
 
 }  // namespace platform
