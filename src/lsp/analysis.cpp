@@ -144,7 +144,7 @@ void Analysis::take_program(const json& j) {
     }
   }
   const auto console = j.find("console");
-  if (console != j.end() && console->is_string()) add_console(console->get<std::string>());
+  if (console != j.end() && console->is_string()) add_console(console->get<std::string>(), "rivizi-pas");
   const auto found = j.find("found");
   if (found != j.end() && found->is_array()) {
     for (const json& f : *found) {
@@ -160,7 +160,7 @@ void Analysis::take_program(const json& j) {
       if (places.empty())
         if (const Module* m = module(integer(f, "module"))) places.push_back(m->start);
       if (places.empty()) places.push_back(Place{false, 1, 0, 1, 0});
-      for (const Place& p : places) add_message(s, p, text);
+      for (const Place& p : places) add_message(s, p, text, "rivizi-pas");
     }
   }
 }
@@ -188,7 +188,7 @@ void Analysis::take_document(const json& j) {
     }
   }
   const auto console = j.find("console");
-  if (console != j.end() && console->is_string()) add_console(console->get<std::string>());
+  if (console != j.end() && console->is_string()) add_console(console->get<std::string>(), "rivizi");
 }
 
 void Analysis::add_documentation_uses(const std::string& source, const std::string* change) {
@@ -253,27 +253,30 @@ void Analysis::read_documentation(bool change, const std::string& text) {
   }
 }
 
-void Analysis::add_console(const std::string& console) {
+void Analysis::add_console(const std::string& console, const char* from) {
   for (const ConsoleMessage& m : parse_console(console)) {
     const Severity s = m.warning ? Severity::warning : Severity::error;
     if (m.located) {
-      add_message(s, Place{m.change, m.line, m.column, m.line, m.column}, m.text);
+      add_message(s, Place{m.change, m.line, m.column, m.line, m.column}, m.text, from);
       continue;
     }
     std::vector<Place> places;
     if (!m.module_name.empty())
       places = places_of_name_message(m.module_name, m.text.find("не определён") != std::string::npos);
     if (places.empty()) places.push_back(Place{false, 1, 0, 1, 0});
-    for (const Place& p : places) add_message(s, p, m.text);
+    for (const Place& p : places) add_message(s, p, m.text, from);
   }
 }
 
-void Analysis::add_message(Severity s, Place p, std::string text) {
+void Analysis::add_message(Severity s, Place p, std::string text, const char* from) {
   // Both programs read the source alike and say many of the same things:
-  // each is shown once.
-  for (const Message& m : messages_)
-    if (m.place.change == p.change && m.place.line == p.line && m.place.column == p.column && m.text == text) return;
-  messages_.push_back(Message{s, p, std::move(text)});
+  // each is shown once, as rivizi's when rivizi says it too.
+  for (Message& m : messages_)
+    if (m.place.change == p.change && m.place.line == p.line && m.place.column == p.column && m.text == text) {
+      if (std::string_view(from) == "rivizi") m.from = from;
+      return;
+    }
+  messages_.push_back(Message{s, p, std::move(text), from});
 }
 
 std::vector<Place> Analysis::places_of_name_message(const std::string& name, bool about_uses) const {

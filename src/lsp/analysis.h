@@ -50,6 +50,7 @@ struct Message {
   Severity severity = Severity::error;
   Place place;  // where it is shown
   std::string text;
+  std::string from;  // the program that says it: rivizi or rivizi-pas
 };
 
 class Analysis {
@@ -85,8 +86,8 @@ class Analysis {
  private:
   void take_program(const nlohmann::json& j);
   void take_document(const nlohmann::json& j);
-  void add_console(const std::string& console);
-  void add_message(Severity s, Place p, std::string text);
+  void add_console(const std::string& console, const char* from);
+  void add_message(Severity s, Place p, std::string text, const char* from);
   void add_sighting(Sighting x);
   void read_documentation(bool change, const std::string& text);
   // The places a message about a module name goes: its uses when it is

@@ -506,7 +506,7 @@ void Server::publish(const std::string& source_uri) {
     lists[place.change].push_back(
         {{"range", {{"start", position(line, t->utf16_column(line, from))}, {"end", position(line, t->utf16_column(line, to))}}},
          {"severity", static_cast<int>(m.severity)},
-         {"source", "rivizi"},
+         {"source", m.from},
          {"message", m.text}});
   }
   notify("textDocument/publishDiagnostics", {{"uri", source_uri}, {"diagnostics", std::move(lists[0])}});

@@ -195,6 +195,7 @@ TEST(Documents, EditsAreAnalysedFromTheUnsavedText) {
   EXPECT_EQ(d[0]["message"], "Лишняя @>");
   EXPECT_EQ(d[0]["severity"], 1);
   EXPECT_EQ(d[0]["range"], range(1, 15, 16));
+  EXPECT_EQ(d[0]["source"], "rivizi");  // both programs say it; shown once
   // The stray "@>" taken out (an edit of a range), then a line with an
   // unknown code typed in its place (the whole text).
   s.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
@@ -210,6 +211,18 @@ TEST(Documents, EditsAreAnalysedFromTheUnsavedText) {
   // Closed: its diagnostics are withdrawn.
   s.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
   EXPECT_EQ(s.diagnostics(uri), json::array());
+}
+
+TEST(Documents, AMessageOnlyThePascalProgramGivesIsMarkedAsItsOwn) {
+  ServerProcess s;
+  s.initialize();
+  const std::string uri = "file:///tmp/never-saved-names.qev";
+  open(s, uri, "@ Имена.\n@p program P; var a_b, ab: integer; begin end.\n");
+  const json d = s.diagnostics(uri);
+  ASSERT_EQ(d.size(), 1u) << d.dump();
+  EXPECT_EQ(d[0]["message"], "Без знаков подчёркивания имена совпадают: ab, a_b");
+  EXPECT_EQ(d[0]["severity"], 2);
+  EXPECT_EQ(d[0]["source"], "rivizi-pas");
 }
 
 TEST(Documents, TheChangeFileBesideTheSourceIsReadAndItsOpenTextPreferred) {
