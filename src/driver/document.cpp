@@ -26,6 +26,8 @@ bool PAV_OPENED = false;  // PAV_FILE is being written
 char PAV_BLOCK[1 << 16];
 int PAV_FILL = 0;
 FILE_NAME PAV_NAME;       // the document's name, for messages
+bool PAV_HOLDING = false;  // a write failure waits for PAV_REPORT_HELD_FAILURE
+bool PAV_HELD = false;     // and one has happened
 // Each character's document bytes in a UTF-8 document, in the order they
 // are stored, with their count in the top byte (the fourth in memory).
 static_assert(std::endian::native == std::endian::little, "the words hold their bytes in memory order");
@@ -69,7 +71,11 @@ bool HAS_HIGH_OR_CONTROL(const ASCII_CODE* s, int n) {
 }
 
 void PAV_DRAIN() {
-  if (!PAV_FILE.write(PAV_BLOCK, static_cast<size_t>(PAV_FILL))) PAV_WRITE_FAILURE();
+  if (!PAV_FILE.write(PAV_BLOCK, static_cast<size_t>(PAV_FILL))) {
+    if (!PAV_HOLDING) PAV_WRITE_FAILURE();
+    PAV_OPENED = false;
+    PAV_HELD = true;
+  }
   PAV_FILL = 0;
 }
 
@@ -77,6 +83,7 @@ void PAV_DRAIN() {
 
 bool PAV_OPEN(const FILE_NAME& name) {
   PAV_FILL = 0;
+  PAV_HOLDING = PAV_HELD = false;
   MAKE_UTF8_WORDS();
   MAKE_PAGE_BYTES();
   PAV_NAME = name;
@@ -172,6 +179,15 @@ void PAV_CLOSE() {
   PAV_DRAIN();
   if (!PAV_FILE.commit()) PAV_WRITE_FAILURE();
   PAV_OPENED = false;
+}
+
+bool PAV_IN_PLACE() { return PAV_OPENED && PAV_FILE.in_place(); }
+
+void PAV_HOLD_FAILURES() { PAV_HOLDING = true; }
+
+void PAV_REPORT_HELD_FAILURE() {
+  PAV_HOLDING = false;
+  if (PAV_HELD) PAV_WRITE_FAILURE();
 }
 
 void PAV_ABANDON() {

@@ -159,6 +159,13 @@ void PAV_WRITE_LINE(const ASCII_CODE* chars, int n, bool per_cent);
 bool PAV_OPEN(const FILE_NAME& name);
 void PAV_CLOSE();
 void PAV_ABANDON();
+// The document is written in place (its old bytes go with the first new ones).
+bool PAV_IN_PLACE();
+// A document written while the run may still fail or tell more: a write
+// failure is held back (the rest of the writing goes nowhere) until
+// PAV_REPORT_HELD_FAILURE, which reports it then, the run over.
+void PAV_HOLD_FAILURES();
+void PAV_REPORT_HELD_FAILURE();
 
 // ---------------------------------------------------------------- diagnostics
 void ERROR();

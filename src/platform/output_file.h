@@ -41,6 +41,10 @@ class OutputFile {
   // Drops what was written; the name keeps what it had.
   void abandon();
 
+  // The file is open and written in place (its old contents go with the
+  // first bytes written, so a caller that may still fail keeps them back).
+  bool in_place() const { return fd_ >= 0 && temp_.empty(); }
+
   // The system's reason (an errno value) for the last failure.
   int error() const { return error_; }
 

@@ -39,8 +39,11 @@ std::string defused(std::string_view s) {
 
 class Writer {
  public:
+  static constexpr size_t kChunk = 64 << 10;  // text handed to the sink at a time
+
   std::string out;
-  LineMap* map = nullptr;  // where the lines come from, when it is kept
+  LineMap* map = nullptr;          // where the lines come from, when it is kept
+  const TextSink* sink = nullptr;  // where the text goes as it is made, when it does
 
   // The token whose text comes next.
   void from(const Token& t) {
@@ -83,6 +86,7 @@ class Writer {
     if (map != nullptr) map->end_line();
     line_.clear();
     open_ = false;
+    spill();
   }
   // A blank source line is an empty line of the program; a line whose
   // text writes nothing (an index entry, a comment dropped) is no line.
@@ -95,6 +99,7 @@ class Writer {
         map->piece(1, break_origin_, break_use_);
         map->end_line();
       }
+      spill();
     }
     break_origin_ = origin_;
     break_use_ = use_;
@@ -179,6 +184,13 @@ class Writer {
   }
 
  private:
+  // The lines so far go to the sink once they fill a chunk.
+  void spill() {
+    if (sink == nullptr || out.size() < kChunk) return;
+    (*sink)(out);
+    out.clear();
+  }
+
   std::string line_;
   std::string text_;     // a text inside a meta-comment, defused
   std::string comment_;  // the text of a comment, defused
@@ -208,13 +220,14 @@ std::string number_text(const Token& t) {
 
 std::string layout(const Collection& c, const std::vector<Token>& program, const Renaming& r,
                    const Options& o, const std::vector<std::string>& sources, Diagnostics& d,
-                   LineMap* map) {
+                   LineMap* map, const TextSink& sink) {
   Writer w;
   w.map = map;
+  if (sink) w.sink = &sink;
   // Room for the text (its characters and some for every token: names,
   // blanks, indentation), then for the map: a text that outgrows its room
   // is copied whole.
-  w.out.reserve(c.pool.size() + program.size() * 8 + 4096);
+  w.out.reserve(w.sink != nullptr ? 2 * Writer::kChunk : c.pool.size() + program.size() * 8 + 4096);
   if (map != nullptr) map->reserve(program.size());
   // The header: where the program comes from, and the new names.
   std::string from;

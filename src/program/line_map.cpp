@@ -61,6 +61,10 @@ void LineMap::end_line() {
   if (current_.empty()) current_.emplace_back();
   append_line_record(records_, ++lines_, current_);
   current_.clear();
+  if (file_ != nullptr && records_.size() >= kChunk) {
+    file_->write(records_.data(), records_.size());
+    records_.clear();
+  }
 }
 
 void append_line_record(std::string& s, long number, const std::vector<MapPiece>& pieces) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "program/program.h"
 
 namespace program {
@@ -45,7 +46,7 @@ class LineMap {
  public:
   explicit LineMap(const Collection& c) : c_(c) {}
   // Room for the records of a program of this many tokens.
-  void reserve(size_t tokens) { records_.reserve(tokens * 16); }
+  void reserve(size_t tokens) { records_.reserve(file_ != nullptr ? 2 * kChunk : tokens * 16); }
   // Text that begins at this column of the current line comes from the
   // token place origin (lines_down lines below it: the later lines of a
   // comment), brought in by the macro use at place use.
@@ -57,12 +58,18 @@ class LineMap {
   // The current line is complete (an empty line with one piece: where it
   // came from, or nowhere).
   void end_line();
-  // The "line" records of the lines so far, as map_text() writes them.
+  // From now on the records go to file whenever they pass a few dozen
+  // kilobytes, so that the map is never whole in memory; once the file has
+  // failed it takes nothing more and keeps its reason (error()).
+  void write_to(platform::OutputFile* file) { file_ = file; }
+  // The "line" records not yet handed to the file, as map_text() writes them.
   const std::string& line_records() const { return records_; }
 
  private:
+  static constexpr size_t kChunk = 64 << 10;  // records handed to the file at a time
   const Collection& c_;
   std::string records_;
+  platform::OutputFile* file_ = nullptr;
   long lines_ = 0;
   std::vector<MapPiece> current_;
 };

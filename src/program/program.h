@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -228,11 +229,15 @@ Renaming rename(const Collection& c, const std::vector<Token>& program, const Op
 std::string transliterate(std::string_view cp866);
 
 class LineMap;
+// Takes a program's text a stretch of whole lines at a time.
+using TextSink = std::function<void(std::string_view)>;
 // The text of the program (code page 866, lines ending in "\n"), with the
 // header that names its sources (given in code page 866); where each of
-// its lines came from goes to the map, when one is given.
+// its lines came from goes to the map, when one is given.  With a sink,
+// the text goes to it as it is made, a few dozen kilobytes at a time, and
+// what is returned is only the rest.
 std::string layout(const Collection& c, const std::vector<Token>& program, const Renaming& r,
                    const Options& o, const std::vector<std::string>& sources, Diagnostics& d,
-                   LineMap* map = nullptr);
+                   LineMap* map = nullptr, const TextSink& sink = {});
 
 }  // namespace program

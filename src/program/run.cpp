@@ -104,12 +104,20 @@ std::string UTF8_NAME(const FILE_NAME& n) {
   return platform::file_name_to_utf8(std::string_view(n.TEXT, static_cast<size_t>(n.LEN)));
 }
 
+FILE_NAME LINE_MAP_NAME() {
+  FILE_NAME name = TPAV_FILE;
+  std::memcpy(name.TEXT + name.LEN - 3, "map", 3);  // the program's name always ends in ".pas"
+  return name;
+}
+
 // The line map beside the program: NAME.map for NAME.pas, through the
-// output path every written file takes.  A map that cannot be written (a
-// folder closed to the user, who may write the program in place) is a
-// warning: the program is what was asked for.
-void WRITE_LINE_MAP(const program::Collection& source, const program::Renaming& renaming,
-                    const program::LineMap& map) {
+// output path every written file takes.  It is opened with its head before
+// the layout, which hands it the line records as they are made (unless it
+// is written in place: then they wait in memory until the run has
+// succeeded, so that a failed run leaves the old map whole), and put in
+// place once the program is written.  What is kept back is returned.
+std::string OPEN_LINE_MAP(const program::Collection& source, const program::Renaming& renaming, platform::OutputFile& file,
+                   program::LineMap& map) {
   program::MapFile m;
   m.program = UTF8_NAME(TPAV_FILE);
   m.encoding = PAV_ENCODING == encoding::Encoding::cp866 ? "866" : "utf-8";
@@ -120,19 +128,23 @@ void WRITE_LINE_MAP(const program::Collection& source, const program::Renaming& 
   for (const auto& [written, latin] : renaming.listed)
     m.names.emplace_back(encoding::cp866_to_utf8(latin), encoding::cp866_to_utf8(written));
   const std::string head = program::map_text(m);
-  const std::string& lines = map.line_records();
 
-  FILE_NAME name = TPAV_FILE;
-  std::memcpy(name.TEXT + name.LEN - 3, "map", 3);  // the program's name always ends in ".pas"
   std::vector<std::string> inputs{TQEV_FILE.TEXT};
   if (FCHANGE_FILE) inputs.emplace_back(TCHANGE_FILE.TEXT);
-  platform::OutputFile file;
-  if (file.open(name.TEXT, inputs) && file.write(head.data(), head.size()) && file.write(lines.data(), lines.size()) &&
-      file.commit())
-    return;
+  if (!file.open(LINE_MAP_NAME().TEXT, inputs) || file.in_place()) return head;
+  file.write(head.data(), head.size());
+  map.write_to(&file);
+  return std::string();
+}
+
+// A map that cannot be written (a folder closed to the user, who may write
+// the program in place) is a warning: the program is what was asked for.
+void COMMIT_LINE_MAP(platform::OutputFile& file, const std::string& held, const program::LineMap& map) {
+  const std::string& rest = map.line_records();
+  if (file.write(held.data(), held.size()) && file.write(rest.data(), rest.size()) && file.commit()) return;
   CONSOLE_NEWLINE();
   CONSOLE_TEXT("! Карту строк не удаётся записать: ");
-  CONSOLE_FILE_NAME(name);
+  CONSOLE_FILE_NAME(LINE_MAP_NAME());
   CONSOLE_TEXT(" (");
   CONSOLE_TEXT(platform::write_failure_reason(file.error()).c_str());
   CONSOLE_TEXT(")");
@@ -201,17 +213,34 @@ bool WRITE_PROGRAM(const cli::CommandLine& line) {
   std::string written;
   program::Renaming renaming;
   program::LineMap map(source);
+  platform::OutputFile map_file;
+  std::string map_held;    // the map's head, when it waits for the end of the run
+  long streamed_lines = 0;  // of the program, written during the layout
   if (HISTORY < HIST_FATAL && (found.empty() || !found.back().fatal)) {
     renaming = program::rename(source, text, options, found);
-    written = program::layout(source, text, renaming, options, sources, found, &map);
+    map_held = OPEN_LINE_MAP(source, renaming, map_file, map);
+    // The program goes to its file as it is laid out, unless the file is
+    // written in place (a failed run must leave it as it was): it is
+    // committed only at the end, and a write failure is told where it
+    // would be were the program written whole after the layout.
+    program::TextSink sink;
+    if (!PAV_IN_PLACE()) {
+      PAV_HOLD_FAILURES();
+      sink = [&streamed_lines](std::string_view s) {
+        PAV_WRITE(s.data(), static_cast<int>(s.size()));
+        streamed_lines += std::count(s.begin(), s.end(), '\n');
+      };
+    }
+    written = program::layout(source, text, renaming, options, sources, found, &map, sink);
   }
   if (RUN_OBSERVER != nullptr) RUN_OBSERVER->done(source, found);
   SHOW(found);
   if (HISTORY > HIST_WARNING) return false;
-  WRITE_LINE_MAP(source, renaming, map);
+  COMMIT_LINE_MAP(map_file, map_held, map);
+  PAV_REPORT_HELD_FAILURE();
   PAV_WRITE(written.data(), static_cast<int>(written.size()));
   if (source.pool_program) WRITE_POOL(pool.bytes);
-  for (char ch : written) LINES_WRITTEN += ch == '\n';
+  LINES_WRITTEN = streamed_lines + std::count(written.begin(), written.end(), '\n');
   return true;
 }
 

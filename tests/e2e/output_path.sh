@@ -135,6 +135,17 @@ full_file_system)
   expect_last_line console.out "! Не удаётся записать файл small/out.$ext (нет места на диске)"
   cmp -s small/out.$ext previous || fail "the previous file was changed"
   no_stray_files small
+  if [ "$PROGRAM" = rivizi-pas ]; then
+    # a program long enough to fail while it is being written
+    { printf '@ @p\nprogram p;\nbegin\n'; yes 'x := 1;' | head -n 20000; echo 'end.'; } > long.qev
+    "$BIN" long.qev nul small/out.$ext </dev/null >console.out
+    status=$?
+    [ $status -eq 12 ] || fail "long program: status $status, expected 12"
+    expect_last_line console.out "! Не удаётся записать файл small/out.$ext (нет места на диске)"
+    cmp -s small/out.$ext previous || fail "long program: the previous file was changed"
+    [ ! -e small/out.map ] || fail "long program: a map was left"
+    no_stray_files small
+  fi
   ;;
 console_full)
   # The file is fine; the lost console makes the status 13.

@@ -95,6 +95,30 @@ TEST(LineMap, EveryProgramLineAndItsPieces) {
             "line\t9\t1\t1\t6\t1\t2\t0\t0\n");
 }
 
+// A program and a map of many times the piece either is written in as it
+// is made: both whole and in order.  Source line k is program line k+1
+// (after the header and the part's comment), each from its column 1.
+TEST(LineMap, ALongProgramAndItsMapWhole) {
+  const int kLines = 20000;
+  std::string source = "@ @p\nprogram p;\nbegin\n";
+  std::string program = "{ Написано rivizi-pas из prog.qev }\n{ 1 }\nprogram p;\nbegin\n";
+  std::string map = "rivizi-pas-map\t1\nprogram\tprog.pas\tutf-8\nfile\t1\tprog.qev\n"
+                    "line\t1\t1\t0\t0\t0\t0\t0\t0\nline\t2\t1\t0\t0\t0\t1\t0\t0\n";
+  for (int k = 2; k <= kLines + 4; ++k) {
+    const std::string text = k == 2 ? "program p;" : k == 3 ? "begin" : k == kLines + 4 ? "end." : "x := 1;";
+    if (k > 3) {
+      source += text + "\n";
+      program += text + "\n";
+    }
+    map += "line\t" + std::to_string(k + 1) + "\t1\t1\t" + std::to_string(k) + "\t1\t1\t0\t0\n";
+  }
+  Folder f;
+  write_file(f.path / "prog.qev", source);
+  ASSERT_EQ(f.run("LC_ALL=C.UTF-8 " + kPas + " prog.qev nul prog.pas </dev/null >/dev/null"), 0);
+  EXPECT_EQ(read_file(f.path / "prog.pas"), program);
+  EXPECT_EQ(read_file(f.path / "prog.map"), map);
+}
+
 struct AtCase {
   const char* name;
   const char* in;
