@@ -13,7 +13,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-300}
-jobs=${JOBS:-1}
 out=$here/out
 mkdir -p "$out/corpus" "$out/crashes"
 sources=()
@@ -27,24 +26,9 @@ common=(-std=c++20 -O1 -gline-tables-only -fno-sanitize-recover=all -I"$root/src
 clang++ "${common[@]}" -fsanitize=address,undefined "$root/src/lsp/main.cpp" "${sources[@]}" -o "$out/rivizi-lsp"
 clang++ "${common[@]}" -fsanitize=fuzzer,address,undefined -DRIVIZI_LSP_CHILD="\"$out/rivizi-lsp\"" \
   "$here/fuzz_lsp.cpp" "${sources[@]}" -o "$out/fuzz_lsp"
-options=(-max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 -print_final_stats=1
-  -dict="$root/fuzz/qev.dict" -artifact_prefix="$out/crashes/")
-[ -n "${RUNS:-}" ] && options+=(-runs=$(( RUNS / jobs )))
-[ "$jobs" -gt 1 ] && options+=(-jobs="$jobs" -workers="$jobs")
-rm -f "$out"/fuzz-*.log
-log=$out/fuzz.log
-start=$(date +%s.%N)
-set +e
 # The analyses' sanitizer reports end them with status 99, which the
 # target counts as a failed run and aborts on.
-(cd "$out" && ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:exitcode=99 UBSAN_OPTIONS=halt_on_error=1:exitcode=99 \
-  "$out/fuzz_lsp" "${options[@]}" "$out/corpus" "$here/seeds") 2>&1 | tee "$log"
-status=${PIPESTATUS[0]}
-set -e
-elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
-logs=("$log")
-[ "$jobs" -gt 1 ] && logs=("$out"/fuzz-*.log)
-runs=$(cat "${logs[@]}" 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { print n + 0 }')
-awk -v n="$runs" -v t="$elapsed" -v j="$jobs" \
-  'BEGIN { printf "executions: %d in %.0f s with %d process(es): %.0f per second\n", n, t, j, n / t }'
-exit "$status"
+. "$root/fuzz/campaign.sh"
+CAMPAIGN_TIMEOUT=30 CAMPAIGN_ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:exitcode=99 \
+  CAMPAIGN_UBSAN_OPTIONS=halt_on_error=1:exitcode=99 \
+  run_campaign "$out" "$out/fuzz_lsp" "$seconds" 4096 "$root/fuzz/qev.dict" "$out/corpus" "$here/seeds"
